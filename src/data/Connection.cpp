@@ -1,0 +1,166 @@
+#include "Connection.h"
+
+#include <QAtomicInt>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+// SQLite's code for a database file that cannot be opened.
+const char sqliteCantOpen[] = "14";
+
+} // namespace
+
+Connection::Connection()
+{
+    const int number = connectionCounter.fetchAndAddRelaxed(1);
+    m_name = number == 0 ? QStringLiteral("sqlca") : QStringLiteral("sqlca-%1").arg(number);
+}
+
+Connection::~Connection()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+Connection::Engine Connection::engineFor(const QString &dbms)
+{
+    const QString name = dbms.trimmed();
+    if (name.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0)
+        return Engine::SQLite;
+    if (name.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0)
+        return Engine::PostgreSQL;
+    return Engine::Unknown;
+}
+
+int Connection::connect()
+{
+    m_engine = engineFor(DBMS);
+    if (m_engine == Engine::Unknown) {
+        recordError(QStringLiteral("-1"),
+                    QStringLiteral("The DBMS setting \"%1\" names no known database interface; "
+                                   "use SQLite or PostgreSQL.")
+                        .arg(DBMS.trimmed()));
+        return m_resultCode;
+    }
+
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+    const bool sqlite = m_engine == Engine::SQLite;
+    QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), m_name);
+    if (!db.isValid()) {
+        recordError(QStringLiteral("-1"),
+                    QStringLiteral("The database interface for %1 is not installed.").arg(DBMS.trimmed()));
+        return m_resultCode;
+    }
+
+    QString options = DbParm.trimmed();
+    if (sqlite) {
+        const QString path = Database.trimmed();
+        if (path.isEmpty()) {
+            recordError(QString::fromLatin1(sqliteCantOpen), QStringLiteral("No database file is configured."));
+            return m_resultCode;
+        }
+        // Opened read-write without creating: a missing file is a failed connect,
+        // never a new empty database.
+        const QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+                            + QStringLiteral("?mode=rw");
+        db.setDatabaseName(uri);
+        options = options.isEmpty() ? QStringLiteral("QSQLITE_OPEN_URI") : options + QStringLiteral(";QSQLITE_OPEN_URI");
+    } else {
+        db.setDatabaseName(Database.trimmed());
+    }
+    db.setConnectOptions(options);
+
+    if (!db.open()) {
+        QSqlError error = db.lastError();
+        if (sqlite && error.nativeErrorCode().isEmpty())
+            recordError(QString::fromLatin1(sqliteCantOpen), error.text());
+        else
+            recordError(error);
+        return m_resultCode;
+    }
+    if (!beginTransaction())
+        return m_resultCode;
+    recordSuccess();
+    return m_resultCode;
+}
+
+bool Connection::isConnected() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+bool Connection::beginTransaction()
+{
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        recordError(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Connection::commit()
+{
+    QSqlDatabase db = database();
+    if (!db.commit()) {
+        recordError(db.lastError());
+        return false;
+    }
+    if (!beginTransaction())
+        return false;
+    recordSuccess();
+    return true;
+}
+
+QStringList Connection::missingTables(const QStringList &required) const
+{
+    QStringList present;
+    for (const QString &table : database().tables(QSql::Tables))
+        present << table.toLower();
+    QStringList missing;
+    for (const QString &table : required) {
+        if (!present.contains(table.toLower()))
+            missing << table;
+    }
+    return missing;
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Connection::recordSuccess()
+{
+    m_resultCode = 0;
+    m_dbErrorCode.clear();
+    m_dbErrorText.clear();
+}
+
+void Connection::recordError(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    recordError(error.nativeErrorCode().isEmpty() ? QStringLiteral("-1") : error.nativeErrorCode(), text);
+}
+
+void Connection::recordError(const QString &code, const QString &text)
+{
+    m_resultCode = -1;
+    m_dbErrorCode = code;
+    m_dbErrorText = text;
+}

@@ -1,0 +1,63 @@
+#include "DatabaseSettings.h"
+
+#include "Connection.h"
+
+#include <QFile>
+#include <QHash>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace {
+
+// A profile file: "[Section]" lines and "Key=Value" lines. Values are taken
+// verbatim up to the end of the line (a DbParm holds '=', ';' and ',' that a
+// general-purpose settings parser would reinterpret). Keys are read without
+// regard to case, as profile files always were.
+QHash<QString, QString> profileSection(const QString &path, const QString &section)
+{
+    QHash<QString, QString> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    QTextStream in(&file);
+    bool inSection = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection || line.startsWith(QLatin1Char(';')))
+            continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0) {
+            const QString key = line.left(equals).trimmed().toLower();
+            if (!values.contains(key))
+                values.insert(key, line.mid(equals + 1).trimmed());
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+QString DatabaseSettings::configurationPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/tuvary/tuvary.ini");
+}
+
+DatabaseSettings DatabaseSettings::fromFile(const QString &path)
+{
+    const QHash<QString, QString> section = profileSection(path, QStringLiteral("Database"));
+    const QString missing = QStringLiteral(" ");
+    return {section.value(QStringLiteral("dbms"), missing), section.value(QStringLiteral("database"), missing),
+            section.value(QStringLiteral("dbparm"), missing)};
+}
+
+void DatabaseSettings::applyTo(Connection &connection) const
+{
+    connection.DBMS = dbms;
+    connection.Database = database;
+    connection.DbParm = dbParm;
+}

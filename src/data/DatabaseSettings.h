@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class Connection;
+
+// The "Database" section of the configuration file.
+struct DatabaseSettings
+{
+    QString dbms;
+    QString database;
+    QString dbParm;
+
+    // The per-user configuration file, ~/.config/tuvary/tuvary.ini on Linux.
+    static QString configurationPath();
+    // Reads the section; a missing file, section or key gives one space.
+    static DatabaseSettings fromFile(const QString &path);
+
+    void applyTo(Connection &connection) const;
+};

@@ -1,0 +1,102 @@
+-- Tuvary tables for SQLite. Decimal columns have NUMERIC affinity so that range
+-- comparisons stay numeric; SQLite ignores VARCHAR lengths, so each text column
+-- checks its width itself.
+
+CREATE TABLE producer_info (
+    first_name      VARCHAR(40) CHECK (length(first_name) <= 40),
+    last_name       VARCHAR(40) CHECK (length(last_name) <= 40),
+    company_name    VARCHAR(50) CHECK (length(company_name) <= 50),
+    ssn_taxid       VARCHAR(12) CHECK (length(ssn_taxid) <= 12),
+    state_code      VARCHAR(2) CHECK (length(state_code) <= 2),
+    county_code     VARCHAR(3) CHECK (length(county_code) <= 3),
+    address         VARCHAR(50) CHECK (length(address) <= 50),
+    city            VARCHAR(50) CHECK (length(city) <= 50),
+    zip_code        VARCHAR(15) CHECK (length(zip_code) <= 15),
+    contract_number VARCHAR(15) CHECK (length(contract_number) <= 15),
+    id_type         VARCHAR(1) CHECK (length(id_type) <= 1),
+    county_name     VARCHAR(40) CHECK (length(county_name) <= 40),
+    state_abbrev    VARCHAR(2) CHECK (length(state_abbrev) <= 2),
+    agency_cd       VARCHAR(20) CHECK (length(agency_cd) <= 20),
+    PRIMARY KEY (ssn_taxid, state_code, county_code)
+);
+
+CREATE TABLE farm_info (
+    year        INTEGER,
+    ssn_taxid   VARCHAR(14) CHECK (length(ssn_taxid) <= 14),
+    stat_code   VARCHAR(2) CHECK (length(stat_code) <= 2),
+    county_code VARCHAR(3) CHECK (length(county_code) <= 3),
+    crop_code   VARCHAR(4) CHECK (length(crop_code) <= 4),
+    liability   NUMERIC(14,2),
+    premium     NUMERIC(14,2),
+    indemnity   NUMERIC(14,2),
+    acres_plt   NUMERIC(12,2),
+    yield       NUMERIC(10,2),
+    PRIMARY KEY (year, ssn_taxid, stat_code, county_code)
+);
+CREATE INDEX farm_info_producer ON farm_info (ssn_taxid, stat_code, county_code, year);
+
+CREATE TABLE current_nisilage_rate (
+    state_code    VARCHAR(2) CHECK (length(state_code) <= 2),
+    county_code   VARCHAR(3) CHECK (length(county_code) <= 3),
+    year          INTEGER,
+    type_code     VARCHAR(3) CHECK (length(type_code) <= 3),
+    practice_code VARCHAR(3) CHECK (length(practice_code) <= 3),
+    coverage      NUMERIC(5,2),
+    r_span        VARCHAR(3) CHECK (length(r_span) <= 3),
+    low_aph       NUMERIC(10,3),
+    high_aph      NUMERIC(10,3),
+    rate          NUMERIC(10,3),
+    PRIMARY KEY (state_code, county_code, year, type_code, practice_code, coverage, r_span)
+);
+
+CREATE TABLE tuvary_92 (
+    state_code       VARCHAR(2) CHECK (length(state_code) <= 2),
+    county_code      VARCHAR(3) CHECK (length(county_code) <= 3),
+    type_code        VARCHAR(3) CHECK (length(type_code) <= 3),
+    practice_code    VARCHAR(3) CHECK (length(practice_code) <= 3),
+    r_span           VARCHAR(3) CHECK (length(r_span) <= 3),
+    low_aph          NUMERIC(10,3),
+    high_aph         NUMERIC(10,3),
+    rate_coverage_65 NUMERIC(10,3)
+);
+CREATE INDEX tuvary_92_county ON tuvary_92 (state_code, county_code);
+
+CREATE TABLE t_yield (
+    state_code  VARCHAR(2) CHECK (length(state_code) <= 2),
+    county_code VARCHAR(3) CHECK (length(county_code) <= 3),
+    t_yield     NUMERIC(10,3)
+);
+CREATE INDEX t_yield_county ON t_yield (state_code, county_code);
+
+CREATE TABLE st_cnty (
+    state_code  VARCHAR(2) CHECK (length(state_code) <= 2),
+    state_name  VARCHAR(40) CHECK (length(state_name) <= 40),
+    county_code VARCHAR(3) CHECK (length(county_code) <= 3),
+    county_name VARCHAR(40) CHECK (length(county_name) <= 40),
+    PRIMARY KEY (state_code, county_code)
+);
+
+CREATE TABLE state_abbrev (
+    state_abbrev VARCHAR(2) PRIMARY KEY CHECK (length(state_abbrev) <= 2)
+);
+
+CREATE TABLE agency_db (
+    agency_nm      VARCHAR(100) CHECK (length(agency_nm) <= 100),
+    agency_cd      VARCHAR(20) PRIMARY KEY CHECK (length(agency_cd) <= 20),
+    agency_address VARCHAR(100) CHECK (length(agency_address) <= 100),
+    agency_city    VARCHAR(100) CHECK (length(agency_city) <= 100),
+    agency_state   VARCHAR(2) CHECK (length(agency_state) <= 2),
+    agency_zip     VARCHAR(20) CHECK (length(agency_zip) <= 20),
+    agency_ph      VARCHAR(13) CHECK (length(agency_ph) <= 13),
+    company_cd     VARCHAR(50) CHECK (length(company_cd) <= 50)
+);
+
+CREATE TABLE company_db (
+    company_nm   VARCHAR(100) PRIMARY KEY CHECK (length(company_nm) <= 100),
+    address      VARCHAR(100) CHECK (length(address) <= 100),
+    city_nm      VARCHAR(100) CHECK (length(city_nm) <= 100),
+    state_abbrev VARCHAR(2) CHECK (length(state_abbrev) <= 2),
+    zip_cd       VARCHAR(10) CHECK (length(zip_cd) <= 10),
+    company_cd   VARCHAR(10) CHECK (length(company_cd) <= 10),
+    company_ph   VARCHAR(13) CHECK (length(company_ph) <= 13)
+);

@@ -1,0 +1,205 @@
+#include "Decimal.h"
+
+#include <QTest>
+
+class DecimalTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void arithmetic_data();
+    void arithmetic();
+    void rounding_data();
+    void rounding();
+    void wholeNumbers_data();
+    void wholeNumbers();
+    void fromDouble_data();
+    void fromDouble();
+    void textRoundTrip_data();
+    void textRoundTrip();
+    void nullRules();
+    void comparisons();
+};
+
+void DecimalTest::arithmetic_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<char>("op");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("silage tons keep the quantum") << "122" << '*' << "0.15" << "18.30";
+    QTest::newRow("guarantee") << "122" << '*' << "0.65" << "79.30";
+    QTest::newRow("34 digits of a quotient") << "0.1" << '/' << "0.65" << "0.1538461538461538461538461538461538";
+    QTest::newRow("exact quotient") << "0.65" << '/' << "0.65" << "1";
+    QTest::newRow("t-yield from stored 15") << "15" << '/' << "0.15" << "100";
+    QTest::newRow("sum keeps places") << "0.25" << '+' << "0.50" << "0.75";
+    QTest::newRow("negative difference") << "80" << '-' << "79.9" << "0.1";
+    QTest::newRow("rate growth") << "0.06" << '/' << "0.05" << "1.2";
+    QTest::newRow("base-year rate") << "5.5" << '/' << "100" << "0.055";
+    QTest::newRow("silage limit") << "0.040" << '*' << "1.5" << "0.0600";
+    QTest::newRow("zero divisor gives null") << "1" << '/' << "0" << "";
+}
+
+void DecimalTest::arithmetic()
+{
+    QFETCH(QString, left);
+    QFETCH(char, op);
+    QFETCH(QString, right);
+    QFETCH(QString, expected);
+    const Decimal a = Decimal::fromString(left);
+    const Decimal b = Decimal::fromString(right);
+    Decimal result;
+    switch (op) {
+    case '+': result = a + b; break;
+    case '-': result = a - b; break;
+    case '*': result = a * b; break;
+    case '/': result = a / b; break;
+    }
+    QCOMPARE(result.toString(), expected);
+    QCOMPARE(result.isNull(), expected.isEmpty());
+}
+
+void DecimalTest::rounding_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("half up") << "2.5" << 0 << "3";
+    QTest::newRow("half away from zero when negative") << "-2.5" << 0 << "-3";
+    QTest::newRow("below half") << "122.4" << 0 << "122";
+    QTest::newRow("above half") << "122.6" << 0 << "123";
+    QTest::newRow("t-yield 66.67 to 67") << "66.66666666666666666666666666666667" << 0 << "67";
+    QTest::newRow("two places half") << "0.125" << 2 << "0.13";
+    QTest::newRow("negative two places half") << "-0.125" << 2 << "-0.13";
+    QTest::newRow("pads to places") << "18.3" << 2 << "18.30";
+    QTest::newRow("zero stays unsigned") << "-0.004" << 2 << "0.00";
+}
+
+void DecimalTest::rounding()
+{
+    QFETCH(QString, value);
+    QFETCH(int, places);
+    QFETCH(QString, expected);
+    QCOMPARE(Decimal::fromString(value).rounded(places).toString(), expected);
+}
+
+void DecimalTest::wholeNumbers_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("int32");   // -1 sentinel in `has32` below
+    QTest::addColumn<bool>("has32");
+    QTest::addColumn<bool>("has16");
+
+    QTest::newRow("truncates toward zero") << "79.95" << 79 << true << true;
+    QTest::newRow("negative truncates toward zero") << "-79.95" << -79 << true << true;
+    QTest::newRow("largest 16-bit") << "32767" << 32767 << true << true;
+    QTest::newRow("beyond 16-bit") << "32768" << 32768 << true << false;
+    QTest::newRow("smallest 16-bit") << "-32768" << -32768 << true << true;
+    QTest::newRow("beyond 32-bit") << "2147483648" << 0 << false << false;
+}
+
+void DecimalTest::wholeNumbers()
+{
+    QFETCH(QString, value);
+    QFETCH(int, int32);
+    QFETCH(bool, has32);
+    QFETCH(bool, has16);
+    const Decimal d = Decimal::fromString(value);
+    QCOMPARE(d.toInt32().has_value(), has32);
+    if (has32)
+        QCOMPARE(*d.toInt32(), int32);
+    QCOMPARE(d.toInt16().has_value(), has16);
+    if (has16)
+        QCOMPARE(int(*d.toInt16()), int32);
+}
+
+void DecimalTest::fromDouble_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+
+    // 79.9 - 80 in binary carries noise from the 14th significant digit on;
+    // 15 significant digits keep exactly what the double holds there.
+    QTest::newRow("shortfall 79.9 - 80") << (79.9 - 80.0) << "-0.0999999999999943";
+    QTest::newRow("loss cost ratio") << (2500.0 / 10000.0) << "0.25";
+    QTest::newRow("tenth") << 0.1 << "0.1";
+    QTest::newRow("yield") << 150.75 << "150.75";
+    QTest::newRow("whole") << 1250.0 << "1250";
+    QTest::newRow("one third") << (1.0 / 3.0) << "0.333333333333333";
+    QTest::newRow("large") << 123456789012.5 << "123456789012.5";
+}
+
+void DecimalTest::fromDouble()
+{
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(Decimal::fromDouble(value).toString(), expected);
+}
+
+void DecimalTest::textRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("money") << "1250.00" << "1250.00";
+    QTest::newRow("rate") << "0.0923" << "0.0923";
+    QTest::newRow("negative") << "-12.5" << "-12.5";
+    QTest::newRow("leading plus") << "+3" << "3";
+    QTest::newRow("exponent becomes plain") << "1E+3" << "1000";
+    QTest::newRow("small exponent") << "15E-4" << "0.0015";
+    QTest::newRow("no leading digit") << ".5" << "0.5";
+    QTest::newRow("34 digits") << "0.1538461538461538461538461538461538" << "0.1538461538461538461538461538461538";
+    QTest::newRow("empty is null") << "" << "";
+    QTest::newRow("letters are null") << "12abc" << "";
+    QTest::newRow("sql text is null") << "1; DROP TABLE farm_info" << "";
+}
+
+void DecimalTest::textRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const Decimal d = Decimal::fromString(text);
+    QCOMPARE(d.toString(), expected);
+    QCOMPARE(d.isNull(), expected.isEmpty());
+    if (!d.isNull())
+        QVERIFY(Decimal::fromString(d.toString()).sameAs(d));
+}
+
+void DecimalTest::nullRules()
+{
+    const Decimal null;
+    const Decimal one(1);
+    QVERIFY((null + one).isNull());
+    QVERIFY((one - null).isNull());
+    QVERIFY((null * one).isNull());
+    QVERIFY((one / null).isNull());
+    QVERIFY((-null).isNull());
+    QVERIFY(null.rounded(0).isNull());
+    QVERIFY(!null.toInt16());
+    QVERIFY(!null.toDouble());
+    QVERIFY(Decimal::larger(null, one).isNull());
+    QVERIFY(Decimal::smaller(one, null).isNull());
+    QVERIFY(!(null < one) && !(null > one) && !(null == one) && !(null != one));
+    QVERIFY(!(null <= one) && !(null >= one));
+    QVERIFY(!(null == null));
+    QVERIFY(null.sameAs(Decimal()));
+    QVERIFY(!null.sameAs(Decimal(0)));
+}
+
+void DecimalTest::comparisons()
+{
+    const Decimal small = Decimal::fromString("0.048");
+    const Decimal large = Decimal::fromString("0.06");
+    QVERIFY(small < large && small <= large && large > small && large >= small && small != large);
+    QVERIFY(Decimal::fromString("1.0") == Decimal::fromString("1.00"));
+    QCOMPARE(Decimal::larger(small, large).toString(), QStringLiteral("0.06"));
+    QCOMPARE(Decimal::smaller(small, large).toString(), QStringLiteral("0.048"));
+    QVERIFY(Decimal::fromString("-0.5").isNegative());
+    QVERIFY(!Decimal::fromString("-0").isNegative());
+    QVERIFY(Decimal::fromString("0.00").isZero());
+}
+
+QTEST_APPLESS_MAIN(DecimalTest)
+#include "tst_Decimal.moc"
