@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+// A subcommand of tuvary-cli. Each lives in its own file and registers itself
+// with a static CliCommandRegistration; `run` gets the arguments after the
+// subcommand's name and returns the exit status (0 done, 1 the database failed,
+// 2 a wrong option or a missing producer).
+struct CliCommand
+{
+    const char *name;
+    const char *summary;
+    int (*run)(const QStringList &arguments);
+};
+
+class CliCommandRegistration
+{
+public:
+    explicit CliCommandRegistration(const CliCommand &command);
+    static const QList<CliCommand> &all();
+};

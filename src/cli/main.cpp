@@ -1,0 +1,55 @@
+#include "CliCommand.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QList<CliCommand> &registry()
+{
+    static QList<CliCommand> commands;
+    return commands;
+}
+
+void printUsage(FILE *stream)
+{
+    std::fprintf(stream, "usage: tuvary-cli COMMAND [options]\n\ncommands:\n");
+    for (const CliCommand &command : registry())
+        std::fprintf(stream, "  %-12s %s\n", command.name, command.summary);
+    std::fprintf(stream, "\nEach command takes --dbms, --database and --dbparm; without them the connection\n"
+                         "comes from the configuration file. \"tuvary-cli COMMAND --help\" tells more.\n");
+}
+
+} // namespace
+
+CliCommandRegistration::CliCommandRegistration(const CliCommand &command)
+{
+    registry().append(command);
+}
+
+const QList<CliCommand> &CliCommandRegistration::all()
+{
+    return registry();
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tuvary-cli"));
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h")) {
+        printUsage(arguments.isEmpty() ? stderr : stdout);
+        return arguments.isEmpty() ? 2 : 0;
+    }
+    const QString name = arguments.takeFirst();
+    for (const CliCommand &command : registry()) {
+        if (name == QLatin1String(command.name))
+            return command.run(arguments);
+    }
+    std::fprintf(stderr, "tuvary-cli: unknown command \"%s\"\n", qUtf8Printable(name));
+    printUsage(stderr);
+    return 2;
+}
