@@ -1,0 +1,22 @@
+#include "Application.h"
+#include "MessageBoxPresenter.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication qtApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tuvary"));
+    QApplication::setApplicationVersion(QStringLiteral(TUVARY_VERSION));
+
+    MessageBoxPresenter messageBoxes;
+    Messages::install(&messageBoxes);
+
+    Application tuvary;
+    if (!tuvary.open())
+        return 1;
+    QObject::connect(&qtApplication, &QCoreApplication::aboutToQuit, [&tuvary] { tuvary.close(); });
+    const int status = QApplication::exec();
+    Messages::install(nullptr);
+    return status;
+}
