@@ -84,11 +84,12 @@ int Connection::connect()
     db.setConnectOptions(options);
 
     if (!db.open()) {
-        QSqlError error = db.lastError();
-        if (sqlite && error.nativeErrorCode().isEmpty())
-            recordError(QString::fromLatin1(sqliteCantOpen), error.text());
-        else
-            recordError(error);
+        recordError(db.lastError());
+        if (sqlite) {
+            // SQLite's own text does not say which file it could not open.
+            recordError(m_dbErrorCode == QLatin1String("-1") ? QString::fromLatin1(sqliteCantOpen) : m_dbErrorCode,
+                        m_dbErrorText + QStringLiteral(": ") + Database.trimmed());
+        }
         return m_resultCode;
     }
     if (!beginTransaction())
