@@ -1,0 +1,198 @@
+#pragma once
+
+#include "CellValue.h"
+#include "DataViewDefinition.h"
+#include "DisplayFormat.h"
+#include "RowSource.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Connection;
+class DataViewImporter;
+
+// The rows of a data view control: what its definition's query retrieved, what
+// the operator and the program changed since, and the rows deleted, kept until
+// update() writes them on the connection. Rows are numbered from 1 and columns
+// are named as in the definition. The grid and form widgets only present it;
+// they follow it through the signals below.
+class DataViewBuffer : public QObject, public RowSource
+{
+    Q_OBJECT
+
+public:
+    enum class RowStatus { New, NewModified, NotModified, DataModified };
+
+    // Outcome of storing a value: refused values leave the row unchanged and
+    // say why, naming the column.
+    struct ItemResult
+    {
+        bool accepted = true;
+        QString message;
+        explicit operator bool() const { return accepted; }
+    };
+
+    explicit DataViewBuffer(DataViewDefinition definition, QObject *parent = nullptr);
+    explicit DataViewBuffer(const std::shared_ptr<const DataViewDefinition> &definition, QObject *parent = nullptr);
+    ~DataViewBuffer() override;
+
+    const DataViewDefinition &definition() const { return m_definition; }
+
+    // Binds the buffer (and the drop-down lists not bound yet) to the connection.
+    void settransobject(Connection &connection);
+    Connection *transobject() const { return m_connection; }
+
+    // Replaces the rows by those of the query, the arguments bound in their
+    // declared order. Drop-down lists without arguments that were never
+    // retrieved are retrieved first. Gives the row count, or -1 after a
+    // database error (reported to the operator; the rows stay as they were).
+    long retrieve(const QStringList &arguments = {});
+    template<typename... Args>
+    long retrieve(const QString &first, const Args &...rest)
+    {
+        return retrieve(QStringList{first, QString(rest)...});
+    }
+    bool isRetrieved() const { return m_retrieved; }
+
+    long rowcount() const override;
+    long deletedcount() const;
+    long modifiedcount() const;
+
+    // Current row (0 when none) and current column (1-based in column order).
+    long getrow() const { return m_currentRow; }
+    int setrow(long row);
+    // Makes the row current and asks the views to bring it into sight.
+    int scrolltorow(long row);
+    QString getcolumnname() const;
+    int getcolumn() const { return m_currentColumn; }
+    int setcolumn(int column);
+    int setcolumn(const QString &column);
+
+    // Highlight; row 0 means every row.
+    int selectrow(long row, bool on);
+    bool isSelected(long row) const;
+
+    // The row under the last click, 0 outside the rows; the views set it.
+    long getclickedrow() const { return m_clickedRow; }
+    void setClickedRow(long row);
+
+    // Values of a row, null when empty or when the row or column does not
+    // exist. Computed fields read like columns.
+    CellValue getitem(long row, const QString &column) const;
+    QString getitemstring(long row, const QString &column) const;
+    std::optional<double> getitemnumber(long row, const QString &column) const override;
+    Decimal getitemdecimal(long row, const QString &column) const;
+    // The value as the field shows it: through its display format, and for a
+    // drop-down through the list's display column.
+    FormattedText getitemdisplay(long row, const QString &column) const;
+
+    // Stores a value as the program sets it and marks the row changed. Text
+    // given to a number column must be a number; text wider than its column
+    // and unknown rows or columns are refused with a message.
+    ItemResult setitem(long row, const QString &column, const CellValue &value);
+    // Stores what the operator typed: empty text is null, text is read as the
+    // column's type, an edit mask formats the digits, and the column's
+    // validation rule must hold. A refusal is shown to the operator with the
+    // rule's message (or what is wrong) and the value is not taken.
+    ItemResult setitemFromOperator(long row, const QString &column, const QString &typed);
+
+    // Row states and the values as retrieved (null for new rows).
+    RowStatus getitemstatus(long row) const;
+    CellValue getitemoriginal(long row, const QString &column) const;
+
+    // insertrow(0) appends an empty new row, insertrow(n) inserts before row
+    // n; gives the new row's number, -1 when n is out of range.
+    long insertrow(long beforeRow);
+    // Removes the row (0: the current row); a retrieved row is written as a
+    // delete at the next update(). Gives 1, or -1 when there is no such row.
+    int deleterow(long row);
+    // Empties the buffer without writing anything.
+    void reset();
+
+    // Writes the deleted rows, then the changed rows, then the new rows, each
+    // found by its key values as retrieved, inside a savepoint and without
+    // commit. Gives 1 and makes every row unchanged; on a database error
+    // rolls back to the savepoint, reports the database's code and text,
+    // keeps every pending change and gives -1.
+    int update();
+
+    // The list of a drop-down column (owned by this buffer), nullptr when the
+    // column has no drop-down.
+    DataViewBuffer *getchild(const QString &column);
+
+    // The first row from `first` to `last` (backwards when first > last) whose
+    // column equals the value, 0 when none. The value is only compared, as the
+    // column's type; null equals nothing.
+    long find(const QString &column, const CellValue &value, long first, long last) const;
+
+    // Text objects of the layout, by name.
+    QString text(const QString &name) const;
+    bool setText(const QString &name, const QString &text);
+    // Visibility of a field or a text object, by name.
+    bool isVisible(const QString &name) const;
+    bool setVisible(const QString &name, bool visible);
+
+    // A total of the definition, over the rows where its column has a value.
+    Decimal total(const QString &name) const;
+
+    // Appends the records of a file as new rows, fields in column order, all
+    // or none: a record that does not fit is reported and nothing is added.
+    // Needs an importer (none is installed by default). Gives the number of
+    // rows added, -1 on failure.
+    void setImporter(std::shared_ptr<DataViewImporter> importer);
+    long importfile(const QString &path);
+
+signals:
+    void aboutToReset();
+    void resetDone();
+    void aboutToInsertRow(long row);
+    void rowInserted(long row);
+    void aboutToRemoveRow(long row);
+    void rowRemoved(long row);
+    // The value of a column changed; computed fields and totals that read it
+    // follow.
+    void itemChanged(long row, const QString &column);
+    void currentRowChanged(long row);
+    void currentColumnChanged(int column);
+    void selectionChanged();
+    void scrollRequested(long row);
+    void textChanged(const QString &name);
+    void visibilityChanged(const QString &name);
+
+private:
+    struct Row
+    {
+        std::vector<CellValue> values;
+        // The values as retrieved, kept from the first change of a retrieved row.
+        std::unique_ptr<std::vector<CellValue>> original;
+        RowStatus status = RowStatus::New;
+        bool selected = false;
+    };
+
+    bool validRow(long row) const;
+    CellValue computedValue(const Row &row, const DataViewComputedField &field) const;
+    ItemResult store(long row, int column, const CellValue &value);
+    ItemResult converted(const DataViewColumn &column, const CellValue &value, CellValue *result) const;
+    void reportDatabaseError(const QString &action) const;
+    bool writeRow(const Row &row, RowStatus status);
+    void retrieveChildren();
+
+    DataViewDefinition m_definition;
+    Connection *m_connection = nullptr;
+    std::vector<Row> m_rows;
+    std::vector<Row> m_deleted;
+    std::map<QString, std::unique_ptr<DataViewBuffer>> m_children;
+    std::map<QString, QString> m_texts;
+    std::map<QString, bool> m_visible;
+    std::shared_ptr<DataViewImporter> m_importer;
+    long m_currentRow = 0;
+    int m_currentColumn = 1;
+    long m_clickedRow = 0;
+    bool m_retrieved = false;
+};
