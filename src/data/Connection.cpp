@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 namespace {
@@ -77,7 +78,14 @@ int Connection::connect()
         const QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
                             + QStringLiteral("?mode=rw");
         db.setDatabaseName(uri);
-        options = options.isEmpty() ? QStringLiteral("QSQLITE_OPEN_URI") : options + QStringLiteral(";QSQLITE_OPEN_URI");
+        QStringList sqliteOptions{QStringLiteral("QSQLITE_OPEN_URI")};
+        // Another program on the same file (the command-line tool) waits a
+        // moment for a lock instead of failing at once.
+        if (!options.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT")))
+            sqliteOptions << QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        if (!options.isEmpty())
+            sqliteOptions.prepend(options);
+        options = sqliteOptions.join(QLatin1Char(';'));
     } else {
         db.setDatabaseName(Database.trimmed());
     }
@@ -91,6 +99,12 @@ int Connection::connect()
                         m_dbErrorText + QStringLiteral(": ") + Database.trimmed());
         }
         return m_resultCode;
+    }
+    if (sqlite) {
+        // The connection always holds a transaction open. In write-ahead-log
+        // mode that open reader never blocks another program's commit on the
+        // same file; a database that cannot switch keeps its journal mode.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
     if (!beginTransaction())
         return m_resultCode;

@@ -61,8 +61,7 @@ void ConnectionTest::transactionStaysOpen()
 
     // Uncommitted writes stay invisible to another connection...
     QVERIFY(insertAbbrev(db.connection(), QStringLiteral("IA")));
-    if (backend == QLatin1String("postgresql"))
-        QCOMPARE(countRows(observer, QStringLiteral("state_abbrev")), 0);
+    QCOMPARE(countRows(observer, QStringLiteral("state_abbrev")), 0);
     QVERIFY(db.connection().commit());
     // The observer's own transaction began before the commit; a fresh one sees it.
     QVERIFY(observer.commit());
@@ -71,8 +70,11 @@ void ConnectionTest::transactionStaysOpen()
     // ...and a commit opens the next transaction at once: nothing autocommits.
     QVERIFY(insertAbbrev(db.connection(), QStringLiteral("ND")));
     QVERIFY(observer.commit());
-    if (backend == QLatin1String("postgresql"))
-        QCOMPARE(countRows(observer, QStringLiteral("state_abbrev")), 1);
+    QCOMPARE(countRows(observer, QStringLiteral("state_abbrev")), 1);
+    // The observer's open transaction (a reader) does not block the writer's commit.
+    QVERIFY2(db.connection().commit(), lastErrorOf(db.connection()).constData());
+    QVERIFY(observer.commit());
+    QCOMPARE(countRows(observer, QStringLiteral("state_abbrev")), 2);
 }
 
 void ConnectionTest::decimalsTravelExactly()
