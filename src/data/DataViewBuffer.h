@@ -138,8 +138,10 @@ public:
     bool isVisible(const QString &name) const;
     bool setVisible(const QString &name, bool visible);
 
-    // A total of the definition, over the rows where its column has a value.
+    // A total of the definition, over the rows where its column has a value,
+    // and the same through the total's display format.
     Decimal total(const QString &name) const;
+    FormattedText totaldisplay(const QString &name) const;
 
     // Appends the records of a file as new rows, fields in column order, all
     // or none: a record that does not fit is reported and nothing is added.
@@ -176,11 +178,14 @@ private:
     };
 
     bool validRow(long row) const;
+    CellValue value(const Row &row, const QString &column) const;
     CellValue computedValue(const Row &row, const DataViewComputedField &field) const;
+    QString label(const QString &column) const;
     ItemResult store(long row, int column, const CellValue &value);
     ItemResult converted(const DataViewColumn &column, const CellValue &value, CellValue *result) const;
-    void reportDatabaseError(const QString &action) const;
-    bool writeRow(const Row &row, RowStatus status);
+    ItemResult refused(const QString &message, bool tellOperator) const;
+    void reportDatabaseError(const QString &what) const;
+    bool writePending(QString *failedRow);
     void retrieveChildren();
 
     DataViewDefinition m_definition;

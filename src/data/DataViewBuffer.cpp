@@ -1,0 +1,900 @@
+#include "DataViewBuffer.h"
+
+#include "Connection.h"
+#include "DataViewImporter.h"
+#include "EditMask.h"
+#include "Messages.h"
+#include "Savepoint.h"
+#include "SqlValue.h"
+
+#include <QFileInfo>
+#include <QMetaType>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+const QString databaseErrorTitle = QStringLiteral("Database Error");
+const QString entryErrorTitle = QStringLiteral("Invalid Entry");
+const QString importErrorTitle = QStringLiteral("Import Error");
+
+// The query with each ":name" argument replaced by a positional marker, and the
+// argument positions in the order the markers appear. Quoted text and the
+// "::" cast are left alone.
+QString positionalQuery(const QString &query, const QStringList &arguments, QList<int> *order, QString *unknown)
+{
+    QString result;
+    result.reserve(query.size());
+    bool quoted = false;
+    for (int at = 0; at < query.size(); ++at) {
+        const QChar c = query.at(at);
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        const bool startsName = !quoted && c == QLatin1Char(':') && at + 1 < query.size()
+                                && (query.at(at + 1).isLetter() || query.at(at + 1) == QLatin1Char('_'))
+                                && (at == 0 || query.at(at - 1) != QLatin1Char(':'));
+        if (!startsName) {
+            result += c;
+            continue;
+        }
+        int end = at + 1;
+        while (end < query.size() && (query.at(end).isLetterOrNumber() || query.at(end) == QLatin1Char('_')))
+            ++end;
+        const QString name = query.mid(at + 1, end - at - 1);
+        const int position = int(arguments.indexOf(name));
+        if (position < 0 && unknown->isEmpty())
+            *unknown = name;
+        order->append(position);
+        result += QLatin1Char('?');
+        at = end - 1;
+    }
+    return result;
+}
+
+QVariant boundValue(const DataViewColumn &column, const CellValue &value)
+{
+    switch (column.type) {
+    case DataViewColumn::Type::Decimal:
+        return SqlValue::fromDecimal(value.toDecimal());
+    case DataViewColumn::Type::Year: {
+        const std::optional<std::int32_t> year = value.toInteger();
+        return year ? QVariant(*year) : QVariant(QMetaType::fromType<int>());
+    }
+    case DataViewColumn::Type::Text:
+        break;
+    }
+    return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value.toText());
+}
+
+CellValue fetchedValue(const DataViewColumn &column, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (column.type) {
+    case DataViewColumn::Type::Decimal:
+        return SqlValue::toDecimal(value, column.places);
+    case DataViewColumn::Type::Year: {
+        bool ok = false;
+        const int year = value.toInt(&ok);
+        return ok ? CellValue(std::int32_t(year)) : CellValue(SqlValue::toDecimal(value).toInt32());
+    }
+    case DataViewColumn::Type::Text:
+        break;
+    }
+    return value.toString();
+}
+
+} // namespace
+
+DataViewBuffer::DataViewBuffer(DataViewDefinition definition, QObject *parent)
+    : QObject(parent), m_definition(std::move(definition))
+{
+    for (const DataViewField &field : m_definition.fields) {
+        m_visible[field.name] = !field.hidden;
+        if (field.editStyle.kind == DataViewEditStyle::Kind::DropDown && field.editStyle.child)
+            m_children[field.name] = std::make_unique<DataViewBuffer>(*field.editStyle.child);
+    }
+    for (const DataViewTextObject &object : m_definition.textObjects) {
+        m_texts[object.name] = object.text;
+        m_visible[object.name] = !object.hidden;
+    }
+}
+
+DataViewBuffer::DataViewBuffer(const std::shared_ptr<const DataViewDefinition> &definition, QObject *parent)
+    : DataViewBuffer(definition ? *definition : DataViewDefinition(), parent)
+{
+}
+
+DataViewBuffer::~DataViewBuffer() = default;
+
+void DataViewBuffer::settransobject(Connection &connection)
+{
+    m_connection = &connection;
+    for (auto &[column, child] : m_children) {
+        if (!child->transobject())
+            child->settransobject(connection);
+    }
+}
+
+void DataViewBuffer::reportDatabaseError(const QString &what) const
+{
+    QString text = what;
+    if (m_connection) {
+        text += QStringLiteral("\n\nDatabase error %1: %2").arg(m_connection->dbErrorCode(), m_connection->dbErrorText());
+    }
+    Messages::show(databaseErrorTitle, text, Messages::Icon::StopSign);
+}
+
+void DataViewBuffer::retrieveChildren()
+{
+    for (auto &[column, child] : m_children) {
+        if (!child->isRetrieved() && child->definition().arguments.isEmpty() && child->transobject())
+            child->retrieve();
+    }
+}
+
+long DataViewBuffer::retrieve(const QStringList &arguments)
+{
+    const QString name = m_definition.name;
+    if (!m_connection) {
+        Messages::show(databaseErrorTitle,
+                       QStringLiteral("%1 cannot be retrieved: it is bound to no database connection.").arg(name),
+                       Messages::Icon::StopSign);
+        return -1;
+    }
+    if (arguments.size() != m_definition.arguments.size()) {
+        Messages::show(databaseErrorTitle,
+                       QStringLiteral("%1 takes %2 retrieval arguments (%3); %4 were given.")
+                           .arg(name)
+                           .arg(m_definition.arguments.size())
+                           .arg(m_definition.arguments.join(QStringLiteral(", ")))
+                           .arg(arguments.size()),
+                       Messages::Icon::StopSign);
+        return -1;
+    }
+    QList<int> order;
+    QString unknown;
+    const QString sql = positionalQuery(m_definition.query, m_definition.arguments, &order, &unknown);
+    if (!unknown.isEmpty()) {
+        Messages::show(databaseErrorTitle,
+                       QStringLiteral("The query of %1 uses the argument \"%2\", which it does not declare.")
+                           .arg(name, unknown),
+                       Messages::Icon::StopSign);
+        return -1;
+    }
+
+    retrieveChildren();
+
+    // A failed statement on PostgreSQL spoils the open transaction until it is
+    // rolled back to a savepoint; retrieval must not spoil the caller's work.
+    Savepoint savepoint(*m_connection);
+    if (!savepoint.isOpen()) {
+        reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
+        return -1;
+    }
+
+    std::vector<Row> fetched;
+    {
+        QSqlQuery query(m_connection->database());
+        query.setForwardOnly(true);
+        if (m_connection->engine() == Connection::Engine::PostgreSQL)
+            query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        bool ok = query.prepare(sql);
+        if (ok) {
+            for (int position : order)
+                query.addBindValue(arguments.at(position).isNull() ? QVariant(QMetaType::fromType<QString>())
+                                                                   : QVariant(arguments.at(position)));
+            ok = query.exec();
+        }
+        const qsizetype columnCount = m_definition.columns.size();
+        if (ok && query.record().count() < columnCount) {
+            m_connection->recordError(QStringLiteral("-1"),
+                                      QStringLiteral("the query gives %1 columns, the definition names %2")
+                                          .arg(query.record().count())
+                                          .arg(columnCount));
+            savepoint.rollback();
+            reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
+            return -1;
+        }
+        while (ok && query.next()) {
+            Row row;
+            row.status = RowStatus::NotModified;
+            row.values.reserve(size_t(columnCount));
+            for (int i = 0; i < columnCount; ++i)
+                row.values.push_back(fetchedValue(m_definition.columns.at(i), query.value(i)));
+            fetched.push_back(std::move(row));
+        }
+        if (!ok || query.lastError().isValid()) {
+            m_connection->recordError(query.lastError());
+            savepoint.rollback();
+            reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
+            return -1;
+        }
+    }
+    if (!savepoint.release()) {
+        reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
+        return -1;
+    }
+    m_connection->recordSuccess();
+
+    emit aboutToReset();
+    m_rows = std::move(fetched);
+    m_deleted.clear();
+    m_currentRow = m_rows.empty() ? 0 : 1;
+    m_clickedRow = 0;
+    m_retrieved = true;
+    emit resetDone();
+    emit currentRowChanged(m_currentRow);
+    return rowcount();
+}
+
+long DataViewBuffer::rowcount() const
+{
+    return long(m_rows.size());
+}
+
+long DataViewBuffer::deletedcount() const
+{
+    return long(m_deleted.size());
+}
+
+long DataViewBuffer::modifiedcount() const
+{
+    long count = 0;
+    for (const Row &row : m_rows) {
+        if (row.status == RowStatus::DataModified || row.status == RowStatus::NewModified)
+            ++count;
+    }
+    return count;
+}
+
+bool DataViewBuffer::validRow(long row) const
+{
+    return row >= 1 && row <= rowcount();
+}
+
+int DataViewBuffer::setrow(long row)
+{
+    if (!validRow(row))
+        return -1;
+    if (row != m_currentRow) {
+        m_currentRow = row;
+        emit currentRowChanged(row);
+    }
+    return 1;
+}
+
+int DataViewBuffer::scrolltorow(long row)
+{
+    if (setrow(row) < 0)
+        return -1;
+    emit scrollRequested(row);
+    return 1;
+}
+
+QString DataViewBuffer::getcolumnname() const
+{
+    if (m_currentColumn < 1 || m_currentColumn > m_definition.columns.size())
+        return {};
+    return m_definition.columns.at(m_currentColumn - 1).name;
+}
+
+int DataViewBuffer::setcolumn(int column)
+{
+    if (column < 1 || column > m_definition.columns.size())
+        return -1;
+    if (column != m_currentColumn) {
+        m_currentColumn = column;
+        emit currentColumnChanged(column);
+    }
+    return 1;
+}
+
+int DataViewBuffer::setcolumn(const QString &column)
+{
+    const int index = m_definition.columnIndex(column);
+    return index < 0 ? -1 : setcolumn(index + 1);
+}
+
+int DataViewBuffer::selectrow(long row, bool on)
+{
+    if (row == 0) {
+        for (Row &each : m_rows)
+            each.selected = on;
+    } else if (validRow(row)) {
+        m_rows[size_t(row - 1)].selected = on;
+    } else {
+        return -1;
+    }
+    emit selectionChanged();
+    return 1;
+}
+
+bool DataViewBuffer::isSelected(long row) const
+{
+    return validRow(row) && m_rows[size_t(row - 1)].selected;
+}
+
+void DataViewBuffer::setClickedRow(long row)
+{
+    m_clickedRow = validRow(row) ? row : 0;
+}
+
+CellValue DataViewBuffer::computedValue(const Row &row, const DataViewComputedField &field) const
+{
+    Decimal product;
+    bool first = true;
+    for (const QString &factor : field.factors) {
+        const Decimal operand = value(row, factor).toDecimal();
+        product = first ? operand : product * operand;
+        first = false;
+    }
+    return product;
+}
+
+CellValue DataViewBuffer::value(const Row &row, const QString &column) const
+{
+    const int index = m_definition.columnIndex(column);
+    if (index >= 0)
+        return row.values[size_t(index)];
+    if (const DataViewComputedField *field = m_definition.computedField(column))
+        return computedValue(row, *field);
+    return {};
+}
+
+CellValue DataViewBuffer::getitem(long row, const QString &column) const
+{
+    return validRow(row) ? value(m_rows[size_t(row - 1)], column) : CellValue();
+}
+
+QString DataViewBuffer::getitemstring(long row, const QString &column) const
+{
+    return getitem(row, column).toText();
+}
+
+std::optional<double> DataViewBuffer::getitemnumber(long row, const QString &column) const
+{
+    const CellValue cell = getitem(row, column);
+    if (cell.kind() == CellValue::Kind::Text)
+        return std::nullopt;
+    return cell.toDouble();
+}
+
+Decimal DataViewBuffer::getitemdecimal(long row, const QString &column) const
+{
+    const CellValue cell = getitem(row, column);
+    if (cell.kind() == CellValue::Kind::Text)
+        return {};
+    return cell.toDecimal();
+}
+
+FormattedText DataViewBuffer::getitemdisplay(long row, const QString &column) const
+{
+    const CellValue cell = getitem(row, column);
+    if (cell.isNull())
+        return {};
+    const DataViewField *field = m_definition.field(column);
+    if (field && field->editStyle.kind == DataViewEditStyle::Kind::DropDown) {
+        const auto child = m_children.find(column);
+        if (child != m_children.end()) {
+            const DataViewBuffer &list = *child->second;
+            const long found = list.find(field->editStyle.dataColumn, cell, 1, list.rowcount());
+            if (found > 0)
+                return {list.getitemstring(found, field->editStyle.displayColumn), false};
+        }
+        return {cell.toText(), false};
+    }
+    if (cell.kind() == CellValue::Kind::Text)
+        return {cell.toText(), false};
+    return DisplayFormat(field ? field->displayFormat : QString()).apply(cell.toDecimal());
+}
+
+QString DataViewBuffer::label(const QString &column) const
+{
+    const DataViewField *field = m_definition.field(column);
+    QString caption = field ? field->caption.trimmed() : QString();
+    if (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption.isEmpty() ? column : caption;
+}
+
+DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &column, const CellValue &value,
+                                                     CellValue *result) const
+{
+    const QString name = label(column.name);
+    if (value.isNull()) {
+        *result = CellValue();
+        return {};
+    }
+    switch (column.type) {
+    case DataViewColumn::Type::Text: {
+        const QString text = value.toText();
+        if (column.width > 0 && text.size() > column.width)
+            return {false, QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
+                               .arg(name)
+                               .arg(column.width)
+                               .arg(text)
+                               .arg(text.size())};
+        *result = text;
+        return {};
+    }
+    case DataViewColumn::Type::Decimal: {
+        const Decimal number = value.toDecimal();
+        if (number.isNull())
+            return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.").arg(name, value.toText())};
+        *result = number.rounded(column.places);
+        return {};
+    }
+    case DataViewColumn::Type::Year: {
+        const Decimal number = value.toDecimal();
+        const std::optional<std::int32_t> year = number.toInt32();
+        if (number.isNull() || !year || !(Decimal(*year) == number))
+            return {false, QStringLiteral("%1 takes a whole number; \"%2\" is not one.").arg(name, value.toText())};
+        *result = *year;
+        return {};
+    }
+    }
+    return {};
+}
+
+DataViewBuffer::ItemResult DataViewBuffer::refused(const QString &message, bool tellOperator) const
+{
+    if (tellOperator)
+        Messages::show(entryErrorTitle, message, Messages::Icon::StopSign);
+    return {false, message};
+}
+
+DataViewBuffer::ItemResult DataViewBuffer::store(long row, int column, const CellValue &value)
+{
+    Row &target = m_rows[size_t(row - 1)];
+    if (target.status == RowStatus::NotModified || target.status == RowStatus::DataModified) {
+        if (!target.original)
+            target.original = std::make_unique<std::vector<CellValue>>(target.values);
+        target.status = RowStatus::DataModified;
+    } else {
+        target.status = RowStatus::NewModified;
+    }
+    target.values[size_t(column)] = value;
+    emit itemChanged(row, m_definition.columns.at(column).name);
+    return {};
+}
+
+DataViewBuffer::ItemResult DataViewBuffer::setitem(long row, const QString &column, const CellValue &value)
+{
+    if (!validRow(row))
+        return {false, QStringLiteral("%1 has no row %2 (it has %3 rows).").arg(m_definition.name).arg(row).arg(rowcount())};
+    const int index = m_definition.columnIndex(column);
+    if (index < 0) {
+        if (const DataViewComputedField *field = m_definition.computedField(column))
+            return {false, QStringLiteral("%1 is computed from%2and cannot be set.").arg(column, field->expression)};
+        return {false, QStringLiteral("%1 has no column %2.").arg(m_definition.name, column)};
+    }
+    CellValue stored;
+    const ItemResult result = converted(m_definition.columns.at(index), value, &stored);
+    if (!result)
+        return result;
+    return store(row, index, stored);
+}
+
+DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, const QString &column, const QString &typed)
+{
+    if (!validRow(row) || m_definition.columnIndex(column) < 0)
+        return setitem(row, column, typed);
+    const int index = m_definition.columnIndex(column);
+    const DataViewField *field = m_definition.field(column);
+    CellValue entered;
+    if (field && field->editStyle.kind == DataViewEditStyle::Kind::EditMask) {
+        const EditMask::Result masked = EditMask(field->editStyle.mask).fromInput(typed);
+        if (!masked.ok)
+            return refused(QStringLiteral("%1: %2").arg(label(column), masked.message), true);
+        entered = masked.text;
+    } else if (!typed.trimmed().isEmpty()) {
+        if (field && field->editStyle.kind == DataViewEditStyle::Kind::Entry && field->editStyle.limit > 0
+            && typed.size() > field->editStyle.limit)
+            return refused(QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
+                               .arg(label(column))
+                               .arg(field->editStyle.limit)
+                               .arg(typed)
+                               .arg(typed.size()),
+                           true);
+        entered = typed;
+    }
+    CellValue stored;
+    const ItemResult result = converted(m_definition.columns.at(index), entered, &stored);
+    if (!result)
+        return refused(result.message, true);
+    if (const DataViewValidation *rule = m_definition.validation(column)) {
+        if (rule->accepts && !rule->accepts(stored))
+            return refused(rule->message, true);
+    }
+    return store(row, index, stored);
+}
+
+DataViewBuffer::RowStatus DataViewBuffer::getitemstatus(long row) const
+{
+    return validRow(row) ? m_rows[size_t(row - 1)].status : RowStatus::NotModified;
+}
+
+CellValue DataViewBuffer::getitemoriginal(long row, const QString &column) const
+{
+    const int index = m_definition.columnIndex(column);
+    if (!validRow(row) || index < 0)
+        return {};
+    const Row &source = m_rows[size_t(row - 1)];
+    if (source.status == RowStatus::New || source.status == RowStatus::NewModified)
+        return {};
+    return source.original ? (*source.original)[size_t(index)] : source.values[size_t(index)];
+}
+
+long DataViewBuffer::insertrow(long beforeRow)
+{
+    if (beforeRow != 0 && !validRow(beforeRow))
+        return -1;
+    const long number = beforeRow == 0 ? rowcount() + 1 : beforeRow;
+    Row row;
+    row.values.resize(size_t(m_definition.columns.size()));
+    emit aboutToInsertRow(number);
+    m_rows.insert(m_rows.begin() + (number - 1), std::move(row));
+    if (m_currentRow >= number)
+        ++m_currentRow;
+    if (m_clickedRow >= number)
+        ++m_clickedRow;
+    emit rowInserted(number);
+    return number;
+}
+
+int DataViewBuffer::deleterow(long row)
+{
+    const long number = row == 0 ? m_currentRow : row;
+    if (!validRow(number))
+        return -1;
+    emit aboutToRemoveRow(number);
+    Row removed = std::move(m_rows[size_t(number - 1)]);
+    m_rows.erase(m_rows.begin() + (number - 1));
+    if (removed.status == RowStatus::NotModified || removed.status == RowStatus::DataModified)
+        m_deleted.push_back(std::move(removed));
+    const long previousCurrent = m_currentRow;
+    if (m_currentRow > number || m_currentRow > rowcount())
+        --m_currentRow;
+    if (m_clickedRow == number)
+        m_clickedRow = 0;
+    else if (m_clickedRow > number)
+        --m_clickedRow;
+    emit rowRemoved(number);
+    if (m_currentRow != previousCurrent || previousCurrent == number)
+        emit currentRowChanged(m_currentRow);
+    return 1;
+}
+
+void DataViewBuffer::reset()
+{
+    emit aboutToReset();
+    m_rows.clear();
+    m_deleted.clear();
+    m_currentRow = 0;
+    m_clickedRow = 0;
+    emit resetDone();
+    emit currentRowChanged(0);
+}
+
+bool DataViewBuffer::writePending(QString *failedRow)
+{
+    const QString &table = m_definition.updateTable;
+    QList<int> written;
+    for (const QString &name : m_definition.writtenColumns)
+        written << m_definition.columnIndex(name);
+    QList<int> keys;
+    for (const QString &name : m_definition.keyColumns)
+        keys << m_definition.columnIndex(name);
+
+    // One prepared statement per distinct text: rows whose keys are all
+    // present share it.
+    std::unordered_map<QString, QSqlQuery> prepared;
+    const auto statement = [&](const QString &sql) -> QSqlQuery * {
+        auto found = prepared.find(sql);
+        if (found == prepared.end()) {
+            QSqlQuery query(m_connection->database());
+            if (!query.prepare(sql)) {
+                m_connection->recordError(query.lastError());
+                return nullptr;
+            }
+            found = prepared.emplace(sql, std::move(query)).first;
+        }
+        return &found->second;
+    };
+    // The key values as retrieved locate the row; a null key value is matched
+    // with IS NULL, since "= NULL" matches nothing.
+    const auto whereClause = [&](const std::vector<CellValue> &original, QVariantList *values) {
+        QStringList terms;
+        for (int key : keys) {
+            const DataViewColumn &column = m_definition.columns.at(key);
+            if (original[size_t(key)].isNull()) {
+                terms << column.name + QStringLiteral(" IS NULL");
+            } else {
+                terms << column.name + QStringLiteral(" = ?");
+                *values << boundValue(column, original[size_t(key)]);
+            }
+        }
+        return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    };
+    const auto run = [&](const QString &sql, const QVariantList &values, bool mustMatch, const Row &row) {
+        QSqlQuery *query = statement(sql);
+        if (!query)
+            return false;
+        for (int i = 0; i < values.size(); ++i)
+            query->bindValue(i, values.at(i));
+        if (!query->exec()) {
+            m_connection->recordError(query->lastError());
+            return false;
+        }
+        if (mustMatch && query->numRowsAffected() == 0) {
+            QStringList key;
+            for (int index : keys)
+                key << (*row.original)[size_t(index)].toText();
+            m_connection->recordError(QStringLiteral("-1"),
+                                      QStringLiteral("no row of %1 has the key %2 any more; another user may have "
+                                                     "changed or deleted it")
+                                          .arg(table, key.join(QStringLiteral(", "))));
+            return false;
+        }
+        return true;
+    };
+    const auto describe = [&](const std::vector<CellValue> &values) {
+        QStringList key;
+        for (int index : keys)
+            key << values[size_t(index)].toText();
+        return key.join(QStringLiteral(", "));
+    };
+
+    for (const Row &row : m_deleted) {
+        const std::vector<CellValue> &original = row.original ? *row.original : row.values;
+        QVariantList values;
+        const QString sql = QStringLiteral("DELETE FROM ") + table + whereClause(original, &values);
+        if (!run(sql, values, false, row)) {
+            *failedRow = QStringLiteral("deleting the row with key %1").arg(describe(original));
+            return false;
+        }
+    }
+    QStringList assignments;
+    for (int index : written)
+        assignments << m_definition.columns.at(index).name + QStringLiteral(" = ?");
+    for (const Row &row : m_rows) {
+        if (row.status != RowStatus::DataModified)
+            continue;
+        const std::vector<CellValue> &original = row.original ? *row.original : row.values;
+        QVariantList values;
+        for (int index : written)
+            values << boundValue(m_definition.columns.at(index), row.values[size_t(index)]);
+        const QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+                            + assignments.join(QStringLiteral(", ")) + whereClause(original, &values);
+        if (!run(sql, values, row.original != nullptr, row)) {
+            *failedRow = QStringLiteral("changing the row with key %1").arg(describe(original));
+            return false;
+        }
+    }
+    QStringList names;
+    QStringList markers;
+    for (int index : written) {
+        names << m_definition.columns.at(index).name;
+        markers << QStringLiteral("?");
+    }
+    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                           + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                           + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
+    for (const Row &row : m_rows) {
+        if (row.status != RowStatus::NewModified)
+            continue;
+        QVariantList values;
+        for (int index : written)
+            values << boundValue(m_definition.columns.at(index), row.values[size_t(index)]);
+        if (!run(insert, values, false, row)) {
+            *failedRow = QStringLiteral("adding the row with key %1").arg(describe(row.values));
+            return false;
+        }
+    }
+    return true;
+}
+
+int DataViewBuffer::update()
+{
+    const QString name = m_definition.name;
+    const bool pending = !m_deleted.empty() || modifiedcount() > 0;
+    if (!pending)
+        return 1;
+    if (m_definition.updateTable.isEmpty()) {
+        Messages::show(databaseErrorTitle,
+                       QStringLiteral("%1 has no table to save to; its changes are kept but cannot be saved.").arg(name),
+                       Messages::Icon::StopSign);
+        return -1;
+    }
+    if (!m_connection) {
+        Messages::show(databaseErrorTitle,
+                       QStringLiteral("The changes to table %1 cannot be saved: %2 is bound to no database connection.")
+                           .arg(m_definition.updateTable, name),
+                       Messages::Icon::StopSign);
+        return -1;
+    }
+    const QString failure = QStringLiteral("The changes to table %1 could not be saved").arg(m_definition.updateTable);
+    const QString kept = QStringLiteral("Nothing was written; the changes are kept and can be saved again.");
+    Savepoint savepoint(*m_connection);
+    if (!savepoint.isOpen()) {
+        reportDatabaseError(failure + QStringLiteral(".\n") + kept);
+        return -1;
+    }
+    QString failedRow;
+    if (!writePending(&failedRow)) {
+        savepoint.rollback();
+        reportDatabaseError(QStringLiteral("%1 while %2.\n%3").arg(failure, failedRow, kept));
+        return -1;
+    }
+    if (!savepoint.release()) {
+        reportDatabaseError(failure + QStringLiteral(".\n") + kept);
+        return -1;
+    }
+    m_connection->recordSuccess();
+
+    m_deleted.clear();
+    for (Row &row : m_rows) {
+        if (row.status == RowStatus::New)
+            continue;
+        row.status = RowStatus::NotModified;
+        row.original.reset();
+    }
+    return 1;
+}
+
+DataViewBuffer *DataViewBuffer::getchild(const QString &column)
+{
+    const auto found = m_children.find(column);
+    return found == m_children.end() ? nullptr : found->second.get();
+}
+
+long DataViewBuffer::find(const QString &column, const CellValue &sought, long first, long last) const
+{
+    const int index = m_definition.columnIndex(column);
+    CellValue wanted = sought;
+    if (index >= 0 && !converted(m_definition.columns.at(index), sought, &wanted))
+        return 0; // a value the column cannot hold equals no row
+    if (wanted.isNull() || rowcount() == 0)
+        return 0;
+    const bool isText = wanted.kind() == CellValue::Kind::Text;
+    const QString wantedText = wanted.toText();
+    const Decimal wantedNumber = wanted.toDecimal();
+    const auto matches = [&](long row) {
+        const CellValue cell = value(m_rows[size_t(row - 1)], column);
+        if (cell.isNull())
+            return false;
+        if (isText || cell.kind() == CellValue::Kind::Text)
+            return cell.kind() == CellValue::Kind::Text && isText && cell.toText() == wantedText;
+        return cell.toDecimal() == wantedNumber;
+    };
+    const long from = std::clamp(first, 1L, rowcount());
+    const long to = std::clamp(last, 1L, rowcount());
+    const long step = from <= to ? 1 : -1;
+    for (long row = from;; row += step) {
+        if (matches(row))
+            return row;
+        if (row == to)
+            break;
+    }
+    return 0;
+}
+
+QString DataViewBuffer::text(const QString &name) const
+{
+    const auto found = m_texts.find(name);
+    return found == m_texts.end() ? QString() : found->second;
+}
+
+bool DataViewBuffer::setText(const QString &name, const QString &text)
+{
+    const auto found = m_texts.find(name);
+    if (found == m_texts.end())
+        return false;
+    found->second = text;
+    emit textChanged(name);
+    return true;
+}
+
+bool DataViewBuffer::isVisible(const QString &name) const
+{
+    const auto found = m_visible.find(name);
+    return found != m_visible.end() && found->second;
+}
+
+bool DataViewBuffer::setVisible(const QString &name, bool visible)
+{
+    const auto found = m_visible.find(name);
+    if (found == m_visible.end())
+        return false;
+    if (found->second != visible) {
+        found->second = visible;
+        emit visibilityChanged(name);
+    }
+    return true;
+}
+
+Decimal DataViewBuffer::total(const QString &name) const
+{
+    const DataViewTotal *definition = m_definition.total(name);
+    if (!definition)
+        return {};
+    Decimal sum;
+    for (const Row &row : m_rows) {
+        const Decimal item = value(row, definition->column).toDecimal();
+        if (item.isNull())
+            continue;
+        sum = sum.isNull() ? item : sum + item;
+    }
+    return sum;
+}
+
+FormattedText DataViewBuffer::totaldisplay(const QString &name) const
+{
+    const DataViewTotal *definition = m_definition.total(name);
+    return definition ? DisplayFormat(definition->displayFormat).apply(total(name)) : FormattedText();
+}
+
+void DataViewBuffer::setImporter(std::shared_ptr<DataViewImporter> importer)
+{
+    m_importer = std::move(importer);
+}
+
+long DataViewBuffer::importfile(const QString &path)
+{
+    const QString file = QFileInfo(path).fileName();
+    if (!m_importer) {
+        Messages::show(importErrorTitle,
+                       QStringLiteral("%1 cannot import %2: no file reader is installed.").arg(m_definition.name, file),
+                       Messages::Icon::StopSign);
+        return -1;
+    }
+    const qsizetype columnCount = m_definition.columns.size();
+    std::vector<Row> imported;
+    QString problem;
+    QString readError;
+    const bool read = m_importer->readRecords(
+        path,
+        [&](const QList<CellValue> &record) {
+            const long number = long(imported.size()) + 1;
+            if (record.size() != columnCount) {
+                problem = QStringLiteral("record %1 has %2 fields; %3 needs %4.")
+                              .arg(number)
+                              .arg(record.size())
+                              .arg(m_definition.name)
+                              .arg(columnCount);
+                return false;
+            }
+            Row row;
+            row.status = RowStatus::NewModified;
+            row.values.resize(size_t(columnCount));
+            for (int i = 0; i < columnCount; ++i) {
+                const ItemResult fits = converted(m_definition.columns.at(i), record.at(i), &row.values[size_t(i)]);
+                if (!fits) {
+                    problem = QStringLiteral("record %1: %2").arg(number).arg(fits.message);
+                    return false;
+                }
+            }
+            imported.push_back(std::move(row));
+            return true;
+        },
+        &readError);
+    if (!read || !problem.isEmpty()) {
+        Messages::show(importErrorTitle,
+                       QStringLiteral("%1 could not be imported, nothing was added: %2")
+                           .arg(file, problem.isEmpty() ? readError : problem),
+                       Messages::Icon::StopSign);
+        return -1;
+    }
+    if (imported.empty())
+        return 0;
+    emit aboutToReset();
+    for (Row &row : imported)
+        m_rows.push_back(std::move(row));
+    emit resetDone();
+    return long(imported.size());
+}
