@@ -581,7 +581,7 @@ void DataViewBuffer::reset()
     emit currentRowChanged(0);
 }
 
-bool DataViewBuffer::writePending(QString *failedRow)
+bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepared, QString *failedRow)
 {
     const QString &table = m_definition.updateTable;
     QList<int> written;
@@ -593,7 +593,6 @@ bool DataViewBuffer::writePending(QString *failedRow)
 
     // One prepared statement per distinct text: rows whose keys are all
     // present share it.
-    std::unordered_map<QString, QSqlQuery> prepared;
     const auto statement = [&](const QString &sql) -> QSqlQuery * {
         auto found = prepared.find(sql);
         if (found == prepared.end()) {
@@ -726,11 +725,16 @@ int DataViewBuffer::update()
         return -1;
     }
     QString failedRow;
-    if (!writePending(&failedRow)) {
+    // The statements live until the savepoint is settled: PostgreSQL refuses
+    // to free them while the failed transaction awaits its rollback.
+    std::unordered_map<QString, QSqlQuery> prepared;
+    if (!writePending(prepared, &failedRow)) {
         savepoint.rollback();
+        prepared.clear();
         reportDatabaseError(QStringLiteral("%1 while %2.\n%3").arg(failure, failedRow, kept));
         return -1;
     }
+    prepared.clear();
     if (!savepoint.release()) {
         reportDatabaseError(failure + QStringLiteral(".\n") + kept);
         return -1;

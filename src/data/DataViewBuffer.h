@@ -6,12 +6,14 @@
 #include "RowSource.h"
 
 #include <QObject>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class Connection;
@@ -185,7 +187,7 @@ private:
     ItemResult converted(const DataViewColumn &column, const CellValue &value, CellValue *result) const;
     ItemResult refused(const QString &message, bool tellOperator) const;
     void reportDatabaseError(const QString &what) const;
-    bool writePending(QString *failedRow);
+    bool writePending(std::unordered_map<QString, QSqlQuery> &prepared, QString *failedRow);
     void retrieveChildren();
 
     DataViewDefinition m_definition;
