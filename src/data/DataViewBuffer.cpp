@@ -191,7 +191,7 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
             ok = query.exec();
         }
         const qsizetype columnCount = m_definition.columns.size();
-        if (ok && query.record().count() < columnCount) {
+        if (ok && query.record().count() != columnCount) {
             m_connection->recordError(QStringLiteral("-1"),
                                       QStringLiteral("the query gives %1 columns, the definition names %2")
                                           .arg(query.record().count())
