@@ -1,0 +1,84 @@
+// Writes 10,000 changed history rows through the d_farm_info buffer on SQLite.
+// Goal: update() under 1 s.
+#include "BenchDatabase.h"
+#include "DataViewBuffer.h"
+#include "Definitions.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+namespace {
+
+const int rowCount = 10000;
+const QString ssn = QStringLiteral("123456789");
+const QString state = QStringLiteral("46");
+const QString county = QStringLiteral("017");
+
+bool fillHistory(Connection &connection)
+{
+    QSqlQuery insert(connection.database());
+    insert.prepare(QStringLiteral("INSERT INTO farm_info (year, ssn_taxid, stat_code, county_code, crop_code, "
+                                  "liability, premium, indemnity, acres_plt, yield) VALUES (?, ?, ?, ?, '041', "
+                                  "?, ?, ?, ?, ?)"));
+    for (int i = 0; i < rowCount; ++i) {
+        insert.addBindValue(1000 + i);
+        insert.addBindValue(ssn);
+        insert.addBindValue(state);
+        insert.addBindValue(county);
+        insert.addBindValue(QStringLiteral("%1.25").arg(10000 + i));
+        insert.addBindValue(QStringLiteral("%1.50").arg(500 + i % 100));
+        insert.addBindValue(QStringLiteral("0"));
+        insert.addBindValue(QStringLiteral("%1.00").arg(100 + i % 50));
+        insert.addBindValue(QStringLiteral("%1.10").arg(120 + i % 30));
+        if (!insert.exec()) {
+            std::fprintf(stderr, "insert failed: %s\n", qPrintable(insert.lastError().text()));
+            return false;
+        }
+    }
+    return connection.commit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    BenchDatabase db;
+    if (!db.isReady()) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(db.error()));
+        return 1;
+    }
+    if (!fillHistory(db.connection()))
+        return 1;
+
+    DataViewBuffer grid(Definitions::d_farm_info());
+    grid.settransobject(db.connection());
+    QElapsedTimer timer;
+    timer.start();
+    const long rows = grid.retrieve(ssn, state, county);
+    const double retrieveSeconds = timer.nsecsElapsed() / 1e9;
+
+    timer.restart();
+    for (long row = 1; row <= rows; ++row)
+        grid.setitem(row, QStringLiteral("liability"), grid.getitemdecimal(row, QStringLiteral("liability")) + Decimal(1));
+    const double editSeconds = timer.nsecsElapsed() / 1e9;
+
+    timer.restart();
+    const int result = grid.update();
+    const double updateSeconds = timer.nsecsElapsed() / 1e9;
+
+    timer.restart();
+    db.connection().commit();
+    const double commitSeconds = timer.nsecsElapsed() / 1e9;
+
+    std::printf("d_farm_info update, SQLite, %ld changed rows\n", rows);
+    std::printf("  retrieve:            %.3f s\n", retrieveSeconds);
+    std::printf("  setitem on each row: %.3f s\n", editSeconds);
+    std::printf("  update():            %.3f s  (result %d, goal < 1 s)\n", updateSeconds, result);
+    std::printf("  commit:              %.3f s\n", commitSeconds);
+    return result == 1 ? 0 : 1;
+}
