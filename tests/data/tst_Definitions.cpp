@@ -20,6 +20,7 @@ private slots:
     void producerListShowsStateNames();
     void telephoneStoredMasked_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void telephoneStoredMasked();
+    void keyboardOrder();
 };
 
 namespace {
@@ -199,6 +200,24 @@ void DefinitionsTest::telephoneStoredMasked()
     QCOMPARE(agencies.retrieve(), 1L);
     QCOMPARE(agencies.getitemstring(1, "agency_ph"), QStringLiteral("(605)555-1234"));
     QCOMPARE(messages.shown.size(), 1);
+}
+
+void DefinitionsTest::keyboardOrder()
+{
+    QStringList reached;
+    for (const DataViewField &field : Definitions::d_producer_info()->tabFields())
+        reached << field.name;
+    // The county code is filled from the county chosen by name, never typed.
+    QCOMPARE(reached, QStringList({"first_name", "last_name", "company_name", "ssn_taxid", "state_code",
+                                   "county_name", "address", "city", "zip_code", "state_abbrev", "agency_cd",
+                                   "contract_number"}));
+    QVERIFY(Definitions::d_select_producer()->tabFields().isEmpty());
+
+    DataViewDefinition shuffled;
+    shuffled.fields = {{"b", {}, 20, false, {}, {}}, {"hidden", {}, 5, true, {}, {}}, {"outside", {}, 0, false, {}, {}},
+                       {"a", {}, 10, false, {}, {}}};
+    QCOMPARE(shuffled.tabFields().size(), 2);
+    QCOMPARE(shuffled.tabFields().at(0).name, QStringLiteral("a"));
 }
 
 QTEST_GUILESS_MAIN(DefinitionsTest)
