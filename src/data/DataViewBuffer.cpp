@@ -426,7 +426,18 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
         const Decimal number = value.toDecimal();
         if (number.isNull())
             return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.").arg(name, value.toText())};
-        *result = number.rounded(column.places);
+        const Decimal stored = number.rounded(column.places);
+        if (column.width > 0) {
+            // The table holds `width` digits in all, `places` of them after the point.
+            const int wholeDigits = column.width - column.places;
+            const Decimal limit = Decimal::fromString(QStringLiteral("1E%1").arg(wholeDigits));
+            if (!(stored < limit && stored > -limit))
+                return {false, QStringLiteral("%1 takes at most %2 digits before the point; \"%3\" has more.")
+                                   .arg(name)
+                                   .arg(wholeDigits)
+                                   .arg(value.toText())};
+        }
+        *result = stored;
         return {};
     }
     case DataViewColumn::Type::Year: {

@@ -19,11 +19,14 @@ struct DataViewColumn
 
     QString name;
     Type type = Type::Text;
-    int width = 0;  // characters, for text columns
+    int width = 0;  // characters of a text column; all digits of a decimal column (0: unchecked)
     int places = 0; // digits after the point, for decimal columns
 
     static DataViewColumn text(const QString &name, int width) { return {name, Type::Text, width, 0}; }
-    static DataViewColumn decimal(const QString &name, int places) { return {name, Type::Decimal, 0, places}; }
+    static DataViewColumn decimal(const QString &name, int places, int digits = 0)
+    {
+        return {name, Type::Decimal, digits, places};
+    }
     static DataViewColumn year(const QString &name) { return {name, Type::Year, 0, 0}; }
 };
 

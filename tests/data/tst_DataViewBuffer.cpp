@@ -411,6 +411,13 @@ void DataViewBufferTest::programValues_data()
                                     << "production is computed from acres_plt * yield";
     QTest::newRow("unknown column") << "d_farm_info" << "acres" << CellValue(1) << false << ""
                                     << "d_farm_info has no column acres.";
+    QTest::newRow("largest yield that fits") << "d_farm_info" << "yield" << CellValue("99999999.99") << true
+                                             << "99999999.99" << "";
+    QTest::newRow("number too large for its column")
+        << "d_currates" << "coverage" << CellValue("2024") << false << ""
+        << "takes at most 3 digits before the point; \"2024\" has more.";
+    QTest::newRow("negative number too large") << "d_farm_info" << "liability" << CellValue("-1000000000000") << false
+                                               << "" << "Liability takes at most 12 digits before the point";
     QTest::newRow("telephone masked form fits") << "d_agency_info" << "agency_ph" << CellValue("(605)555-1234")
                                                 << true << "(605)555-1234" << "";
 }
