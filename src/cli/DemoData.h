@@ -1,0 +1,19 @@
+#pragma once
+
+class Connection;
+
+// A fixed set of data to try the program on: every state and county, the
+// mailing abbreviations, one company with two agencies, county rates for a
+// dozen corn counties and twenty producers with their crop histories. Some of
+// the producers can be rated; the others show each reason why one cannot (no
+// county rates, fewer than five planted years, fewer than three non-loss
+// years). The same last crop year always gives the same rows.
+namespace DemoData {
+
+// Writes the demo rows into the connection's empty tables and commits them as
+// one transaction. The rate table holds the three crop years ending at
+// lastCropYear; the histories end there or a year earlier. On failure nothing
+// is kept and the connection records the database's error.
+bool fill(Connection &connection, int lastCropYear);
+
+} // namespace DemoData
