@@ -17,7 +17,7 @@ BenchDatabase::BenchDatabase() : m_connection(std::make_unique<Connection>())
     QSqlDatabase::removeDatabase(QStringLiteral("bench-create"));
     m_connection->DBMS = QStringLiteral("SQLite");
     m_connection->Database = path;
-    if (m_connection->connect() != 0 || !Schema::create(*m_connection)) {
+    if (m_connection->connect() != 0 || !Schema::create(*m_connection) || !m_connection->commit()) {
         m_error = m_connection->dbErrorText();
         return;
     }

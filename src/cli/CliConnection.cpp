@@ -39,6 +39,6 @@ bool CliConnection::connect(const QCommandLineParser &parser, Connection &connec
     if (connection.connect() == 0)
         return true;
     printCliError(QStringLiteral("cannot connect to the database. DB Error Code: %1 DB Error Message: %2")
-                      .arg(connection.dbErrorCode(), connection.dbErrorText()));
+                      .arg(connection.dbErrorCode(), connection.dbErrorText().simplified()));
     return false;
 }

@@ -479,11 +479,7 @@ bool writeAll(Connection &connection, DemoTables &tables, int lastCropYear)
 
 bool DemoData::fill(Connection &connection, int lastCropYear)
 {
-    {
-        DemoTables tables(connection);
-        Savepoint savepoint(connection);
-        if (!savepoint.isOpen() || !writeAll(connection, tables, lastCropYear) || !savepoint.release())
-            return false;
-    }
-    return connection.commit();
+    DemoTables tables(connection);
+    Savepoint savepoint(connection);
+    return savepoint.isOpen() && writeAll(connection, tables, lastCropYear) && savepoint.release();
 }

@@ -10,8 +10,8 @@ class Connection;
 // years). The same last crop year always gives the same rows.
 namespace DemoData {
 
-// Writes the demo rows into the connection's empty tables and commits them as
-// one transaction. The rate table holds the three crop years ending at
+// Writes the demo rows into the connection's empty tables, inside the open
+// transaction and without committing. The rate table holds the three crop years ending at
 // lastCropYear; the histories end there or a year earlier. On failure nothing
 // is kept and the connection records the database's error.
 bool fill(Connection &connection, int lastCropYear);

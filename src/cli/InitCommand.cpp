@@ -6,13 +6,12 @@
 #include "Connection.h"
 #include "DatabaseSettings.h"
 #include "DemoData.h"
+#include "Savepoint.h"
 #include "Schema.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cstdio>
 #include <memory>
@@ -97,20 +96,6 @@ QString databaseError(const Connection &connection)
         .arg(connection.dbErrorCode(), connection.dbErrorText().simplified());
 }
 
-// Removes the tables that Schema::create made, for a server database that
-// init must leave as it found it.
-bool dropTables(Connection &connection)
-{
-    QSqlQuery query(connection.database());
-    for (const QString &table : Schema::tableNames()) {
-        if (!query.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table)) {
-            connection.recordError(query.lastError());
-            return false;
-        }
-    }
-    return connection.commit();
-}
-
 int runInit(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -156,14 +141,13 @@ int runInit(const QStringList &arguments)
         if (const int status = sqliteFile->prepare())
             return status;
     }
-    // After a failure: leaves the database as init found it.
+    // After a failure: leaves the database as init found it (the tables and
+    // rows were never committed; a file init made goes again).
     const auto undo = [&]() {
         if (sqliteFile) {
             connection.reset();
             sqliteFile->discard();
-            return true;
         }
-        return !connection->isConnected() || dropTables(*connection);
     };
 
     if (connection->connect() != 0) {
@@ -180,22 +164,30 @@ int runInit(const QStringList &arguments)
         return exitRefused;
     }
 
-    if (!Schema::create(*connection)) {
-        printCliError(QStringLiteral("cannot create the tables in %1. %2").arg(database, databaseError(*connection)));
-        undo();
-        return exitDatabaseFailed;
-    }
-
     const bool demo = parser.isSet(demoOption);
     const int lastCropYear = Clock::today().year() - 1;
-    if (demo && !DemoData::fill(*connection, lastCropYear)) {
-        QString message = QStringLiteral("cannot fill the demo data into %1. %2").arg(database, databaseError(*connection));
-        if (undo())
-            message += QStringLiteral("; the database was left as it was");
-        else
-            message += QStringLiteral("; the empty tables could not be removed again: %1").arg(databaseError(*connection));
-        printCliError(message);
-        return exitDatabaseFailed;
+    {
+        // The tables and the demo rows are committed together or not at all.
+        Savepoint everything(*connection);
+        if (!Schema::create(*connection)) {
+            printCliError(QStringLiteral("cannot create the tables in %1. %2").arg(database, databaseError(*connection)));
+            everything.rollback();
+            undo();
+            return exitDatabaseFailed;
+        }
+        if (demo && !DemoData::fill(*connection, lastCropYear)) {
+            printCliError(QStringLiteral("cannot fill the demo data into %1. %2; the database was left as it was")
+                              .arg(database, databaseError(*connection)));
+            everything.rollback();
+            undo();
+            return exitDatabaseFailed;
+        }
+        if (!everything.release() || !connection->commit()) {
+            printCliError(QStringLiteral("cannot commit the new tables in %1. %2; the database was left as it was")
+                              .arg(database, databaseError(*connection)));
+            undo();
+            return exitDatabaseFailed;
+        }
     }
 
     if (demo)

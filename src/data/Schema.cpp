@@ -46,5 +46,5 @@ bool Schema::create(Connection &connection)
             return false;
         }
     }
-    return savepoint.release() && connection.commit();
+    return savepoint.release();
 }

@@ -13,8 +13,9 @@ QStringList tableNames();
 // The creation script for the connection's engine.
 QString script(const Connection &connection);
 
-// Creates every table inside the open transaction and commits. On failure the
-// connection records the database's error and nothing is kept.
+// Creates every table inside the open transaction, without committing, so that
+// the tables and their first rows can be committed together. On failure the
+// connection records the database's error and no table is left.
 bool create(Connection &connection);
 
 } // namespace Schema

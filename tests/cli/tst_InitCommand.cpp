@@ -481,7 +481,8 @@ void InitCommandTest::fullDiskRemovesTheNewFile()
     const CliRun run = target.init({QStringLiteral("--demo")}, 150 * 1024);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errLines.size(), 1);
-    QVERIFY2(run.errLines.first().contains(QLatin1String("demo data")), qPrintable(run.errLines.first()));
+    // The tables and the demo rows are written at one commit, so the disk may run out at either.
+    QVERIFY2(run.errLines.first().contains(QLatin1String("tuvary.db")), qPrintable(run.errLines.first()));
     QVERIFY2(run.errLines.first().contains(QLatin1String("left as it was")), qPrintable(run.errLines.first()));
     QCOMPARE(QDir(target.configHome()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }

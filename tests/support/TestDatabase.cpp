@@ -109,7 +109,7 @@ TestDatabase::TestDatabase(const QString &backend, bool withSchema) : m_backend(
                      __LINE__);
         return;
     }
-    if (withSchema && !Schema::create(*m_connection)) {
+    if (withSchema && !(Schema::create(*m_connection) && m_connection->commit())) {
         QTest::qFail(qPrintable(QStringLiteral("schema failed: ") + m_connection->dbErrorText()), __FILE__, __LINE__);
         return;
     }
