@@ -1,0 +1,67 @@
+// Prints how long one recalculation of a worksheet's rating chain takes: ten
+// history years, the county lookups on SQLite, the display decision.
+//
+// usage: bench_recalc [RUNS]
+#include "BenchRatingData.h"
+
+#include "Clock.h"
+#include "Connection.h"
+#include "Globals.h"
+#include "HistoryRows.h"
+#include "RatingChain.h"
+#include "RatingDisplay.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const int runs = arguments.size() > 1 ? arguments.at(1).toInt() : 10000;
+    if (runs < 1) {
+        std::fprintf(stderr, "usage: bench_recalc [RUNS]\n");
+        return 2;
+    }
+    QTemporaryDir folder;
+    Connection sqlca;
+    if (!BenchRatingData::createDatabase(sqlca, folder.filePath(QStringLiteral("bench.db")))
+        || !BenchRatingData::fill(sqlca, 40, 1000))
+        return 1;
+    Clock::setToday(QDate(1999, 2, 1));
+    f_yr_calcs(sqlca);
+
+    HistoryRows rows;
+    for (int year = 1990; year <= 1999; ++year)
+        rows.append({double(year), 20000.0, year == 1993 ? 4000.0 : 0.0, 120.0, year == 1993 ? 61.5 : 150.25});
+    RatingChain chain(rows, sqlca);
+    chain.is_state_cd = QStringLiteral("46");
+    chain.is_county_cd = BenchRatingData::countyCode(7);
+
+    std::vector<double> microseconds;
+    microseconds.reserve(std::size_t(runs));
+    int rated = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        chain.recalc();
+        const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
+        microseconds.push_back(timer.nsecsElapsed() / 1e3);
+        rated += decision.outcome == RatingDisplay::Outcome::Rated;
+    }
+    if (rated != runs) {
+        std::fprintf(stderr, "the benchmark producer was not rated\n");
+        return 1;
+    }
+    const double first = microseconds.front();
+    std::sort(microseconds.begin(), microseconds.end());
+    std::printf("one recalculation with display decision: first %.1f us (prepares the lookups), median %.1f us, "
+                "99th percentile %.1f us over %d runs\n",
+                first, microseconds[microseconds.size() / 2], microseconds[microseconds.size() * 99 / 100], runs);
+    return 0;
+}

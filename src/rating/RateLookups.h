@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Decimal.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class Connection;
+class QSqlQuery;
+class Savepoint;
+
+// The single-row lookups of the rating calculation in the county tables,
+// prepared once on the connection and reused. Each answers the selected value
+// of the first matching row in the table's key order (rows without a key are
+// ordered by all their code columns, then by low_aph or the value), or nullopt
+// when nothing matched or the statement failed. A fetched null is a null
+// Decimal. Values come back with the columns' three decimal places.
+class RateLookups
+{
+public:
+    explicit RateLookups(Connection &sqlca);
+    ~RateLookups();
+    RateLookups(const RateLookups &) = delete;
+    RateLookups &operator=(const RateLookups &) = delete;
+
+    Connection &connection() const { return m_sqlca; }
+
+    // Remembers each answer by its statement and key values and gives it again
+    // without asking the database. Only for a read-only run over county tables
+    // that do not change meanwhile, such as rating many producers at once.
+    void setRemembersAnswers(bool remembers) { m_remembersAnswers = remembers; }
+
+    // current_nisilage_rate.rate: types 026/028, practice 003, span R05, one year.
+    std::optional<Decimal> silageRateR05(const QString &state, const QString &county,
+                                         std::optional<std::int16_t> year);
+    // tuvary_92.rate_coverage_65: types 026/028, practice 003, span R05.
+    std::optional<Decimal> baseSilageRateR05(const QString &state, const QString &county);
+    // t_yield.t_yield of the county.
+    std::optional<Decimal> countyTYield(const QString &state, const QString &county);
+    // tuvary_92.rate_coverage_65: types 016/029, practice 003, low_aph <= aph <= high_aph.
+    std::optional<Decimal> baseGrainRate(const QString &state, const QString &county,
+                                         std::optional<std::int16_t> aph);
+    // current_nisilage_rate.rate of one year with low_aph <= tons <= high_aph, any type,
+    // practice and span.
+    std::optional<Decimal> silageRateForTons(const QString &state, const QString &county,
+                                             std::optional<std::int16_t> year, const Decimal &tons);
+
+    // Keeps the connection's open transaction usable while lookups run. On
+    // PostgreSQL a failed statement aborts the whole transaction, and with it the
+    // operator's unsaved work; inside a Guard a failed lookup is rolled back to a
+    // savepoint instead. Elsewhere the Guard does nothing.
+    class Guard
+    {
+    public:
+        explicit Guard(RateLookups &lookups);
+        ~Guard();
+        Guard(const Guard &) = delete;
+        Guard &operator=(const Guard &) = delete;
+
+    private:
+        RateLookups &m_lookups;
+    };
+
+private:
+    struct Statement;
+
+    // A lookup's statement and key values, for remembered answers.
+    struct AnswerKey
+    {
+        Statement *statement = nullptr;
+        QString state;
+        QString county;
+        qint64 number = 0; // year or APH
+        QString tons;
+
+        bool operator==(const AnswerKey &other) const = default;
+        friend size_t qHash(const AnswerKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.statement, key.state, key.county, key.number, key.tons);
+        }
+    };
+
+    QSqlQuery *prepared(Statement &statement);
+    std::optional<Decimal> fetch(QSqlQuery &query);
+    std::optional<Decimal> answer(const AnswerKey &key, std::initializer_list<QVariant> values);
+    void recoverFromFailure();
+
+    Connection &m_sqlca;
+    std::unique_ptr<Statement> m_silageRateR05;
+    std::unique_ptr<Statement> m_baseSilageRateR05;
+    std::unique_ptr<Statement> m_countyTYield;
+    std::unique_ptr<Statement> m_baseGrainRate;
+    std::unique_ptr<Statement> m_silageRateForTons;
+    std::unique_ptr<Savepoint> m_savepoint; // while a Guard on PostgreSQL lives
+    bool m_remembersAnswers = false;
+    QHash<AnswerKey, std::optional<Decimal>> m_answers;
+};

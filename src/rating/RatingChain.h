@@ -1,0 +1,71 @@
+#pragma once
+
+#include "RatingFigures.h"
+#include "RatingNotice.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class Connection;
+class RateLookups;
+class RowSource;
+
+// A worksheet's rating calculation: from the crop-history rows and the county
+// tables to the APH, the T-yield, the suggested rate at the 75% coverage level
+// and the agreement's expiration date. The figures (inherited from
+// RatingFigures) keep their values between recalculations exactly as each step
+// says. The calendar comes from the globals of f_yr_calcs, today's date from
+// the Clock.
+class RatingChain : public RatingFigures
+{
+public:
+    // Reads the rows from `rows` and the county tables through `sqlca` with
+    // lookups of its own; both must outlive the chain.
+    RatingChain(const RowSource &rows, Connection &sqlca);
+    // Shares prepared lookups with other chains on the same connection.
+    RatingChain(const RowSource &rows, RateLookups &lookups);
+    ~RatingChain();
+    RatingChain(const RatingChain &) = delete;
+    RatingChain &operator=(const RatingChain &) = delete;
+
+    // The producer's farming state and county, set by the owner.
+    QString is_state_cd;
+    QString is_county_cd;
+
+    // Runs the whole chain in order. Returns false, changing nothing, when the
+    // history has no rows; the owner then shows the "No Rows To Calculate"
+    // message. Conditions that left figures empty are told to the operator in
+    // one message, one line each, unless setNoticesShown(false).
+    bool recalc();
+
+    // The steps, in the order recalc runs them; each reads what the earlier
+    // ones wrote.
+    void wf_major_sqls();
+    void wf_row_functions();
+    void wf_aph_calcs();
+    void wf_secondary_sqls();
+    void wf_secondary_functions();
+    void wf_yield();
+    void wf_cupcap_functions();
+    void wf_final_functions();
+    void wf_expire();
+
+    // The conditions met since the last recalc began (or since construction),
+    // each once, in the order met.
+    const QList<RatingNotice> &notices() const { return m_notices; }
+    // The command-line tool reports the notices with each producer instead.
+    void setNoticesShown(bool shown) { m_noticesShown = shown; }
+
+private:
+    std::optional<double> cell(long row, const QString &column) const;
+    std::optional<std::int16_t> aphOf(std::optional<std::int64_t> total, std::int16_t count, RatingNotice zeroCount);
+    void note(RatingNotice notice);
+
+    const RowSource &m_rows;
+    std::unique_ptr<RateLookups> m_ownLookups;
+    RateLookups &m_lookups;
+    QList<RatingNotice> m_notices;
+    bool m_noticesShown = true;
+};

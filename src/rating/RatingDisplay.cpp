@@ -1,0 +1,66 @@
+#include "RatingDisplay.h"
+
+namespace {
+
+// Missing or unusable county rates leave a rate at 0 or below. A null suggested
+// rate counts as missing too, so nobody is shown as rated without a rate.
+bool ratesMissing(const RatingFigures &figures)
+{
+    const Decimal zero(0);
+    return figures.id_curr_silage_r05 <= zero || figures.id_prev_silage_r05 <= zero
+           || figures.id_aph_grain_92_rateprev <= zero || figures.id_aph_grain_92_ratecurr <= zero
+           || figures.id_max_increase.isNull() || figures.id_max_increase <= zero
+           || figures.id_silage_92_rate <= zero;
+}
+
+bool lessThan(std::optional<std::int16_t> value, int limit)
+{
+    return value && *value < limit;
+}
+
+QString text(std::optional<std::int16_t> value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+} // namespace
+
+RatingDisplay::Decision RatingDisplay::ue_display(const RatingFigures &figures,
+                                                  std::optional<std::int16_t> maxDbYear, Worksheet worksheet)
+{
+    Decision decision;
+    if (ratesMissing(figures)) {
+        decision.outcome = Outcome::MissingRates;
+        decision.suggested_rate = QStringLiteral("Selected state and county does not contain corn rates");
+    } else if (lessThan(figures.ii_curr_plt_cnt, 5)) {
+        decision.outcome = Outcome::FewPlantedYears;
+        decision.suggested_rate = QStringLiteral("Producer must at least 5 years of acres planted");
+    } else if (lessThan(figures.ii_nonloss_yrs, 3)) {
+        // Both worksheets require three non-loss years and say so.
+        decision.outcome = Outcome::FewNonlossYears;
+        decision.suggested_rate = QStringLiteral("Producer must at least have 3 non-loss years");
+    } else {
+        decision.outcome = Outcome::Rated;
+        decision.enablePrintCommands = true;
+        const QString year = text(maxDbYear);
+        const QString rateLabel = worksheet == Worksheet::Edit ? QStringLiteral(" Rate @ 75% Coverage level = ")
+                                                               : QStringLiteral(" Rate @ 75% Coverage Level= ");
+        decision.suggested_rate = year + QLatin1Char(' ') + rateLabel + figures.id_max_increase.toString();
+        decision.t_yield_t = year + QStringLiteral(" T-Yield = ") + text(figures.ii_yield);
+        decision.aph_t = text(figures.ii_aph_curr);
+    }
+    return decision;
+}
+
+Messages::Message RatingDisplay::noRowsMessage(Worksheet worksheet)
+{
+    Messages::Message message;
+    message.title = QStringLiteral("No Rows To Calculate");
+    message.text = worksheet == Worksheet::Edit
+                       ? QStringLiteral("There are no to calcuate you must enter at least 1 row")
+                       : QStringLiteral("There are no rows to calcuate, you must enter at least 1 row");
+    message.icon = Messages::Icon::StopSign;
+    message.buttons = Messages::Buttons::Ok;
+    message.defaultButton = 1;
+    return message;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Messages.h"
+#include "RatingFigures.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// What a worksheet shows after a recalculation: whether the producer can be
+// rated and the texts of the history grid's rate line (`suggested_rate`),
+// T-yield line (`t_yield_t`) and APH field (`aph_t`). A pure function of the
+// figures; the worksheet applies the decision to its grid and menu.
+class RatingDisplay
+{
+public:
+    // The edit worksheet and the new-producer worksheet word some texts differently.
+    enum class Worksheet { Edit, NewProducer };
+    enum class Outcome { MissingRates, FewPlantedYears, FewNonlossYears, Rated };
+
+    struct Decision
+    {
+        Outcome outcome = Outcome::MissingRates;
+        QString suggested_rate;
+        // Set only when rated; otherwise t_yield_t and aph_t keep their texts.
+        std::optional<QString> t_yield_t;
+        std::optional<QString> aph_t;
+        // Rated: enable m_printwrittenagreement, then m_print. Nothing disables them.
+        bool enablePrintCommands = false;
+    };
+
+    // `maxDbYear` is gl_max_db_year, the newest rate year.
+    static Decision ue_display(const RatingFigures &figures, std::optional<std::int16_t> maxDbYear,
+                               Worksheet worksheet);
+
+    // The message ue_recalc shows instead of recalculating an empty history.
+    static Messages::Message noRowsMessage(Worksheet worksheet);
+};

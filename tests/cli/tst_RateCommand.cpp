@@ -1,0 +1,233 @@
+// Runs the built tuvary-cli rate against small fixture databases.
+#include "RatingFixture.h"
+#include "TestDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QStringList outLines;
+    QStringList errLines;
+};
+
+// Runs tuvary-cli with its configuration folder in `home`, so that no real
+// configuration file takes part. `outputFile` with `limitFileBytes` sends the
+// output to a file that cannot grow past that size, as on a full disk.
+CliRun runCli(const QStringList &arguments, const QString &home, const QString &outputFile = QString(),
+              qint64 limitFileBytes = 0)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+    process.setProcessEnvironment(environment);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
+    if (limitFileBytes > 0) {
+        process.setChildProcessModifier([limitFileBytes]() {
+            const rlimit limit{rlim_t(limitFileBytes), rlim_t(limitFileBytes)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_IGN);
+        });
+    }
+    process.start(QStringLiteral(TUVARY_CLI_PATH), QStringList{QStringLiteral("rate")} + arguments);
+    CliRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.outLines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.errLines = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return run;
+}
+
+// An identification number that JSON must escape and CSV must quote.
+const QString awkwardSsn = QStringLiteral("A\"B,\\C");
+
+// County 017 with four producers, added out of key order: 333 (history after
+// the oldest rate year), the awkward number and 111 (rated), 222 (no rows).
+struct Fixture
+{
+    explicit Fixture(const QString &backend) : db(backend)
+    {
+        using namespace RatingFixture;
+        ready = db.isReady() && addCounty(db, QStringLiteral("017"))
+                && addProducer(db, QStringLiteral("333"), QStringLiteral("017"), evenYears(150, 1998))
+                && addProducer(db, awkwardSsn, QStringLiteral("017"), ratedYears())
+                && addProducer(db, QStringLiteral("111"), QStringLiteral("017"), ratedYears())
+                && addProducer(db, QStringLiteral("222"), QStringLiteral("017"), {}) && db.connection().commit();
+    }
+
+    QStringList connectionOptions() const
+    {
+        QStringList options{QStringLiteral("--dbms"), db.dbms(), QStringLiteral("--database"), db.database()};
+        if (!db.dbParm().isEmpty())
+            options << QStringLiteral("--dbparm") << db.dbParm();
+        return options;
+    }
+
+    TestDatabase db;
+    QTemporaryDir home;
+    bool ready = false;
+};
+
+const QString ratedLine = QStringLiteral(
+    "{\"ssn_taxid\":\"111\",\"state_code\":\"46\",\"county_code\":\"017\",\"status\":\"rated\","
+    "\"curr_plt_cnt\":10,\"totyld_curr\":1211,\"prev_plt_cnt\":8,\"totyld_prev\":930,\"liab_cnt_curr\":10,"
+    "\"totlcr_curr\":0.35,\"aph_curr\":121,\"aph_prev\":116,\"guarantee_curr\":78,\"corn_silage_tonscurr\":18.15,"
+    "\"slcr_curr\":0.035,\"curr_silage_r05\":0.060,\"prev_silage_r05\":0.050,\"silage_92_rate\":0.050,"
+    "\"t_yield\":100,\"aph_grain_92_ratecurr\":0.040,\"aph_grain_92_rateprev\":0.040,\"curr_nisilage_rate\":0.0600,"
+    "\"bushel_loss_formulacurr\":0.03217948717948717948717948717948718,\"comparison_formulacurr\":0.0480,"
+    "\"nonloss_yrs\":8,\"yield\":100,\"cupcap_curr\":0.0480,\"max_increase\":0.07384615384615384615384615384615385,"
+    "\"expire\":\"1999-03-15\",\"notices\":[]}");
+
+const QString csvHeader = QStringLiteral(
+    "ssn_taxid,state_code,county_code,status,curr_plt_cnt,totyld_curr,prev_plt_cnt,totyld_prev,liab_cnt_curr,"
+    "totlcr_curr,aph_curr,aph_prev,guarantee_curr,corn_silage_tonscurr,slcr_curr,curr_silage_r05,prev_silage_r05,"
+    "silage_92_rate,t_yield,aph_grain_92_ratecurr,aph_grain_92_rateprev,curr_nisilage_rate,bushel_loss_formulacurr,"
+    "comparison_formulacurr,nonloss_yrs,yield,cupcap_curr,max_increase,expire,notices");
+
+} // namespace
+
+class RateCommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneProducerAsJson_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void oneProducerAsJson();
+    void allProducersAsCsv_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void allProducersAsCsv();
+    void jsonLinesParse();
+    void wrongUse_data();
+    void wrongUse();
+    void databaseUnreachable();
+    void outputThatCannotBeWritten();
+};
+
+void RateCommandTest::oneProducerAsJson()
+{
+    QFETCH(QString, backend);
+    Fixture fixture(backend);
+    QVERIFY(fixture.ready);
+    const CliRun run = runCli(QStringList{"--ssn", "111", "--state", "46", "--county", "017", "--today", "1999-02-01"}
+                                  + fixture.connectionOptions(),
+                              fixture.home.path());
+    QCOMPARE(run.errLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines, QStringList{ratedLine});
+}
+
+void RateCommandTest::allProducersAsCsv()
+{
+    QFETCH(QString, backend);
+    Fixture fixture(backend);
+    QVERIFY(fixture.ready);
+    // Thirty days from Thursday 4 March 1999 is a Saturday: the offer runs to Monday 5 April.
+    const CliRun run = runCli(QStringList{"--all", "--format", "csv", "--today", "1999-03-04"}
+                                  + fixture.connectionOptions(),
+                              fixture.home.path());
+    QCOMPARE(run.errLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines.size(), 5);
+    QCOMPARE(run.outLines.at(0), csvHeader);
+    QVERIFY2(run.outLines.at(1).startsWith("111,46,017,rated,10,1211,8,930,"), qPrintable(run.outLines.at(1)));
+    QVERIFY2(run.outLines.at(1).endsWith(",0.07384615384615384615384615384615385,1999-04-05,"),
+             qPrintable(run.outLines.at(1)));
+    QCOMPARE(run.outLines.at(2), "222,46,017,no_rows" + QString(26, QLatin1Char(',')));
+    QVERIFY2(run.outLines.at(3).startsWith("333,46,017,missing_rates,10,1500,0,0,"), qPrintable(run.outLines.at(3)));
+    QVERIFY2(run.outLines.at(3).endsWith(",1999-04-05,no_planted_year_up_to_oldest_rate_year"),
+             qPrintable(run.outLines.at(3)));
+    QVERIFY2(run.outLines.at(4).startsWith("\"A\"\"B,\\C\",46,017,rated,10,1211,"), qPrintable(run.outLines.at(4)));
+}
+
+void RateCommandTest::jsonLinesParse()
+{
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    const CliRun run = runCli(QStringList{"--all", "--today", "1999-02-01"} + fixture.connectionOptions(),
+                              fixture.home.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines.size(), 4);
+    QStringList keys;
+    for (const QString &line : run.outLines) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        QVERIFY2(document.isObject(), qPrintable(error.errorString() + QStringLiteral(": ") + line));
+        keys << document.object().value("ssn_taxid").toString();
+    }
+    QCOMPARE(keys, (QStringList{"111", "222", "333", awkwardSsn}));
+
+    const QJsonObject noRows = QJsonDocument::fromJson(run.outLines.at(1).toUtf8()).object();
+    QCOMPARE(noRows.value("status").toString(), "no_rows");
+    QVERIFY(noRows.value("aph_curr").isNull());
+    QVERIFY(noRows.value("max_increase").isNull());
+    QVERIFY(noRows.value("expire").isNull());
+    QCOMPARE(noRows.value("notices").toArray(), QJsonArray());
+
+    const QJsonObject notice = QJsonDocument::fromJson(run.outLines.at(2).toUtf8()).object();
+    QVERIFY(notice.value("aph_prev").isNull());
+    QCOMPARE(notice.value("notices").toArray(), QJsonArray{"no_planted_year_up_to_oldest_rate_year"});
+}
+
+void RateCommandTest::wrongUse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("unknown option") << QStringList{"--all", "--bogus"} << "bogus";
+    QTest::newRow("--all and a producer") << QStringList{"--all", "--ssn", "111"} << "--all";
+    QTest::newRow("producer half named") << QStringList{"--ssn", "111", "--state", "46"} << "--county";
+    QTest::newRow("nobody named") << QStringList() << "--all";
+    QTest::newRow("not a date") << QStringList{"--all", "--today", "1999-02-30"} << "1999-02-30";
+    QTest::newRow("unknown format") << QStringList{"--all", "--format", "xml"} << "xml";
+    QTest::newRow("stray argument") << QStringList{"--all", "extra"} << "extra";
+    QTest::newRow("missing producer") << QStringList{"--ssn", "111", "--state", "46", "--county", "018"} << "018";
+}
+
+void RateCommandTest::wrongUse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    const CliRun run = runCli(arguments + fixture.connectionOptions(), fixture.home.path());
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.outLines, QStringList());
+    QCOMPARE(run.errLines.size(), 1);
+    QVERIFY2(run.errLines.first().startsWith("tuvary-cli: "), qPrintable(run.errLines.first()));
+    QVERIFY2(run.errLines.first().contains(named), qPrintable(run.errLines.first()));
+}
+
+void RateCommandTest::databaseUnreachable()
+{
+    QTemporaryDir home;
+    const CliRun run = runCli({"--all", "--dbms", "SQLite", "--database", home.filePath("missing/tuvary.db")},
+                              home.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.outLines, QStringList());
+    QCOMPARE(run.errLines.size(), 1);
+}
+
+void RateCommandTest::outputThatCannotBeWritten()
+{
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    const QString output = fixture.home.filePath("rated.jsonl");
+    const CliRun run = runCli(QStringList{"--all"} + fixture.connectionOptions(), fixture.home.path(), output, 1000);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errLines.size(), 1);
+    QVERIFY2(run.errLines.first().contains("cannot write"), qPrintable(run.errLines.first()));
+}
+
+QTEST_GUILESS_MAIN(RateCommandTest)
+#include "tst_RateCommand.moc"

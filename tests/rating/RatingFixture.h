@@ -1,0 +1,33 @@
+#pragma once
+
+#include "HistoryRows.h"
+
+#include <QList>
+#include <QString>
+
+class TestDatabase;
+
+// Small county tables and crop histories shared by the rating tests.
+namespace RatingFixture {
+
+// The state of every fixture county.
+inline const QString state = QStringLiteral("46");
+
+// County rates for the rate years 1997 and 1999: span R05 silage rates 0.05 and
+// 0.06, silage-ton bands 0-14.99, 15-19.95 and 20-99 tons in 1999, base-year
+// silage rate 5 and grain bands 0-99, 100-123 and 124-200 bushels, and (unless
+// left out) a stored T-yield of 15.
+bool addCounty(TestDatabase &db, const QString &county, bool withTYield = true);
+
+// Ten insured and planted years 1990 to 1999 with two loss years. In a fixture
+// county it rates at 0.07384615384615384615384615384615385 with APH 121.
+QList<HistoryRows::Row> ratedYears();
+// Ten planted years from firstYear with the same whole yield, so the APH is that yield.
+QList<HistoryRows::Row> evenYears(int yield, int firstYear = 1990);
+
+HistoryRows historyOf(const QList<HistoryRows::Row> &years);
+
+// Inserts a producer_info row and its farm_info rows.
+bool addProducer(TestDatabase &db, const QString &ssn, const QString &county, const QList<HistoryRows::Row> &years);
+
+} // namespace RatingFixture
