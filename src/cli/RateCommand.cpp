@@ -34,7 +34,6 @@ struct ProducerKey
     QString ssn_taxid;
     QString state_code;
     QString county_code;
-
 };
 
 using FigureText = std::optional<QString>;
@@ -434,7 +433,13 @@ int runRate(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Rates producers as a freshly opened worksheet would and writes one line per producer."));
+        "Rates producers as a freshly opened worksheet would and writes one line per producer, in key order:\n"
+        "ssn_taxid, state_code, county_code, status (no_rows, missing_rates, few_planted, few_nonloss, rated),\n"
+        "the figures of the calculation, expire (YYYY-MM-DD) and notices (conditions that left figures empty).\n"
+        "Numbers are exact decimal text (JSON numbers in jsonl); an empty figure is null (an empty CSV field).\n"
+        "\n"
+        "Exit status: 0 done; 1 the database failed or the output could not be written;\n"
+        "2 a wrong option or a missing producer."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("all"), QStringLiteral("Rate every producer.")});
     parser.addOption({QStringLiteral("ssn"), QStringLiteral("The producer's ssn_taxid."), QStringLiteral("ssn")});

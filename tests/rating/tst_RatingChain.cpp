@@ -287,8 +287,9 @@ void RatingChainTest::firstMatchingRowInKeyOrder()
     if (!db.isReady())
         return;
     // Rows inserted against their key order, so that insertion order cannot decide.
-    const QString rate = QStringLiteral("INSERT INTO current_nisilage_rate (state_code, county_code, year, type_code, "
-                                        "practice_code, coverage, r_span, low_aph, high_aph, rate) VALUES ('46', '023', ");
+    const QString rate = QStringLiteral("INSERT INTO current_nisilage_rate (state_code, county_code, year, "
+                                        "type_code, practice_code, coverage, r_span, low_aph, high_aph, rate) "
+                                        "VALUES ('46', '023', ");
     const QString base = QStringLiteral("INSERT INTO tuvary_92 (state_code, county_code, type_code, practice_code, "
                                         "r_span, low_aph, high_aph, rate_coverage_65) VALUES ('46', '023', ");
     for (const char *year : {"1997", "1999"}) {

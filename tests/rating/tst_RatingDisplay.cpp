@@ -99,8 +99,9 @@ void RatingDisplayTest::decision_data()
         QTest::addRow("%s/missing rates come before too few years", name)
             << worksheet << QStringList{"id_silage_92_rate=0", "ii_curr_plt_cnt=4", "ii_nonloss_yrs=2"}
             << Outcome::MissingRates << missingRates << "" << "";
-        QTest::addRow("%s/four planted years", name) << worksheet << QStringList{"ii_curr_plt_cnt=4", "ii_nonloss_yrs=4"}
-                                                     << Outcome::FewPlantedYears << fewPlanted << "" << "";
+        QTest::addRow("%s/four planted years", name)
+            << worksheet << QStringList{"ii_curr_plt_cnt=4", "ii_nonloss_yrs=4"} << Outcome::FewPlantedYears
+            << fewPlanted << "" << "";
         QTest::addRow("%s/two non-loss years", name) << worksheet << QStringList{"ii_nonloss_yrs=2"}
                                                      << Outcome::FewNonlossYears << fewNonloss << "" << "";
     }
