@@ -69,6 +69,21 @@ public:
         return {};
     }
 
+    // What the rows look like now, and how many pixels of a part of it are
+    // clearly red (the colour of negative money).
+    QImage paintedRows() const { return widget->rowArea()->grab().toImage(); }
+    static int redPixels(const QImage &image, const QRect &area)
+    {
+        int red = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            }
+        }
+        return red;
+    }
+
     QWidget window;
     DataViewWidget *widget = nullptr;
     QLineEdit *other = nullptr;

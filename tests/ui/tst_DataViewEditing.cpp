@@ -35,6 +35,8 @@ private slots:
     void editMaskRoundTrip();
     void readOnlyNeverEdits_data() { addPresentationColumn(); }
     void readOnlyNeverEdits();
+    void editorFollowsItsRow_data() { addPresentationColumn(); }
+    void editorFollowsItsRow();
 
 private:
     static void addPresentationColumn();
@@ -519,6 +521,39 @@ void DataViewEditingTest::readOnlyNeverEdits()
     QCOMPARE(buffer.getclickedrow(), 0L);
     QCOMPARE(clicks.last().first().toLongLong(), 0LL);
     QCOMPARE(buffer.getrow(), 3L);
+}
+
+void DataViewEditingTest::editorFollowsItsRow()
+{
+    QFETCH(Presentation, presentation);
+    RecordingMessages messages;
+    DataViewBuffer buffer(Definitions::d_farm_info());
+    for (int year : {1997, 1998, 1999}) {
+        const long row = buffer.insertrow(0);
+        buffer.setitem(row, "year", std::int32_t(year));
+    }
+    DataViewDriver driver(buffer, presentation, QSize(1000, 600));
+    QVERIFY(driver.ready);
+
+    driver.click(3, "liability");
+    driver.type("77");
+    // The program inserts a row above the one being edited.
+    buffer.insertrow(1);
+    QVERIFY(driver.widget->activeEditor());
+    QCOMPARE(driver.widget->activeEditor()->geometry(), driver.widget->fieldRect(4, "liability"));
+    driver.press(Qt::Key_Return);
+    QCOMPARE(buffer.getitemdecimal(4, "liability"), Decimal(77));
+    QVERIFY(buffer.getitem(3, "liability").isNull());
+
+    // Deleting the row being edited drops its entry.
+    driver.click(2, "premium");
+    driver.type("5");
+    buffer.deleterow(2);
+    QVERIFY(!driver.widget->activeEditor());
+    QCOMPARE(buffer.rowcount(), 3L);
+    for (long row = 1; row <= 3; ++row)
+        QVERIFY(buffer.getitem(row, "premium").isNull());
+    QVERIFY(messages.shown.isEmpty());
 }
 
 QTEST_MAIN(DataViewEditingTest)
