@@ -3,18 +3,12 @@
 #include "Schema.h"
 
 #include <QFile>
-#include <QSqlDatabase>
 
 BenchDatabase::BenchDatabase() : m_connection(std::make_unique<Connection>())
 {
     const QString path = m_dir.filePath(QStringLiteral("bench.db"));
-    {
-        QSqlDatabase create = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-create"));
-        create.setDatabaseName(path);
-        create.open();
-        create.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-create"));
+    // An empty file is an empty SQLite database; the connection never creates one.
+    QFile(path).open(QIODevice::WriteOnly);
     m_connection->DBMS = QStringLiteral("SQLite");
     m_connection->Database = path;
     if (m_connection->connect() != 0 || !Schema::create(*m_connection) || !m_connection->commit()) {

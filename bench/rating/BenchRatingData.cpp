@@ -4,7 +4,6 @@
 #include "Schema.h"
 
 #include <QFile>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -126,16 +125,8 @@ QString BenchRatingData::countyCode(int county)
 bool BenchRatingData::createDatabase(Connection &connection, const QString &path)
 {
     QFile::remove(path);
-    {
-        const QString name = QStringLiteral("bench-create");
-        {
-            QSqlDatabase create = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            create.setDatabaseName(path);
-            create.open();
-            create.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    // An empty file is an empty SQLite database; the connection never creates one.
+    QFile(path).open(QIODevice::WriteOnly);
     connection.DBMS = QStringLiteral("SQLite");
     connection.Database = path;
     if (connection.connect() != 0 || !Schema::create(connection) || !connection.commit()) {

@@ -74,17 +74,8 @@ TestDatabase::TestDatabase(const QString &backend, bool withSchema) : m_backend(
     if (backend == sqliteName) {
         m_dir = std::make_unique<QTemporaryDir>();
         m_database = m_dir->filePath(QStringLiteral("test.db"));
-        // The connection never creates a file, so make an empty database first.
-        {
-            const QString name = QStringLiteral("tuvary-test-create");
-            {
-                QSqlDatabase create = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                create.setDatabaseName(m_database);
-                create.open();
-                create.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        }
+        // An empty file is an empty SQLite database; the connection never creates one.
+        QFile(m_database).open(QIODevice::WriteOnly);
     } else {
         if (postgresParm().isEmpty()) {
             if (postgresSkipped())
