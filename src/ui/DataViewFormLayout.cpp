@@ -16,6 +16,7 @@ const int linePadding = 8;
 const int shortestValueCharacters = 10;
 const int longestValueCharacters = 30;
 const QString numberSample = QStringLiteral("-99999999.99");
+const QString yearSample = QStringLiteral("99999");
 
 QList<int> shownFields(const DataViewBuffer &buffer)
 {
@@ -35,6 +36,8 @@ QList<int> shownFields(const DataViewBuffer &buffer)
 int valueWidth(const DataViewBuffer &buffer, const DataViewField &field, const QFontMetrics &metrics)
 {
     const DataViewColumn *column = buffer.definition().column(field.name);
+    if (column && column->type == DataViewColumn::Type::Year)
+        return metrics.horizontalAdvance(yearSample);
     if (!column || column->type != DataViewColumn::Type::Text)
         return metrics.horizontalAdvance(
             DisplayFormat(field.displayFormat).apply(Decimal::fromString(numberSample)).text);

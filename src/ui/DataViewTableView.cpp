@@ -15,6 +15,7 @@ namespace {
 
 // Wide enough for the largest figures of the layouts (money in the millions).
 const QString numberSample = QStringLiteral("-99999999.99");
+const QString yearSample = QStringLiteral("99999");
 const int textSampleCharacters = 24;
 
 } // namespace
@@ -52,11 +53,13 @@ int DataViewTableView::preferredWidth(int column) const
     const DataViewField &field = m_model.field(column);
     const QFontMetrics metrics = fontMetrics();
     int content = 0;
-    if (m_model.isNumber(column)) {
+    const DataViewColumn *c = m_buffer.definition().column(field.name);
+    if (c && c->type == DataViewColumn::Type::Year) {
+        content = metrics.horizontalAdvance(yearSample);
+    } else if (m_model.isNumber(column)) {
         content = metrics.horizontalAdvance(
             DisplayFormat(field.displayFormat).apply(Decimal::fromString(numberSample)).text);
     } else {
-        const DataViewColumn *c = m_buffer.definition().column(field.name);
         const int characters = c && c->width > 0 ? std::min(c->width, textSampleCharacters) : textSampleCharacters;
         content = metrics.averageCharWidth() * characters;
     }
