@@ -555,6 +555,9 @@ long DataViewBuffer::insertrow(long beforeRow)
     if (m_clickedRow >= number)
         ++m_clickedRow;
     emit rowInserted(number);
+    // An empty control's first row is where typing goes.
+    if (m_currentRow == 0)
+        setrow(number);
     return number;
 }
 

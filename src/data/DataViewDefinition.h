@@ -93,6 +93,8 @@ struct DataViewTextObject
     QString text;
     Band band = Band::Detail;
     bool hidden = false;
+    // The column a summary caption stands under.
+    QString column;
 };
 
 // A rule a typed value must satisfy, with the message shown when it does not.

@@ -134,7 +134,7 @@ DataViewDefinition makeFarmInfo()
     };
     // The worksheet replaces these texts with its results.
     d.textObjects = {
-        {QStringLiteral("aph_t"), QStringLiteral("APH"), Band::Summary, false},
+        {QStringLiteral("aph_t"), QStringLiteral("APH"), Band::Summary, false, QStringLiteral("yield")},
         {QStringLiteral("t_yield_t"), QStringLiteral("T-Yield = "), Band::Footer, false},
         {QStringLiteral("suggested_rate"), QStringLiteral("Rate"), Band::Footer, false},
     };

@@ -45,10 +45,12 @@ void DataViewSummaryLine::placeItems()
         if (free.removeOne(column))
             m_items << Item{column, total.name, {}};
     }
-    for (auto it = definition.textObjects.crbegin(); it != definition.textObjects.crend(); ++it) {
-        if (it->band != DataViewTextObject::Band::Summary || !buffer.isVisible(it->name) || free.isEmpty())
+    for (const DataViewTextObject &caption : definition.textObjects) {
+        if (caption.band != DataViewTextObject::Band::Summary || !buffer.isVisible(caption.name))
             continue;
-        m_items << Item{free.takeLast(), {}, it->name};
+        const int column = model.fieldColumn(caption.column);
+        if (free.removeOne(column))
+            m_items << Item{column, {}, caption.name};
     }
 }
 

@@ -485,7 +485,9 @@ void DataViewBufferTest::rowNumbering()
     auto grid = detachedHistory(0);
     QCOMPARE(grid->getrow(), 0L);
     QCOMPARE(grid->insertrow(0), 1L);
+    QCOMPARE(grid->getrow(), 1L); // the first row of an empty buffer becomes current
     QCOMPARE(grid->insertrow(0), 2L);
+    QCOMPARE(grid->getrow(), 1L);
     QVERIFY(grid->setitem(1, "year", 2001));
     QVERIFY(grid->setitem(2, "year", 2002));
     QCOMPARE(grid->insertrow(1), 1L);

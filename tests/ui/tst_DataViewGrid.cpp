@@ -284,7 +284,11 @@ void DataViewGridTest::highlightShows()
     const QColor highlight = driver.widget->rowArea()->palette().color(QPalette::Highlight);
     const auto highlighted = [&](long row) {
         const QRect cell = driver.widget->fieldRect(row, "year");
-        return driver.paintedRows().pixelColor(cell.left() + 2, cell.top() + 2) == highlight;
+        // Inside the cell, clear of the current cell's focus frame; the
+        // current cell's highlight is a shade lighter.
+        const QColor painted = driver.paintedRows().pixelColor(cell.left() + 4, cell.top() + 4);
+        return std::abs(painted.red() - highlight.red()) < 12 && std::abs(painted.green() - highlight.green()) < 12
+               && std::abs(painted.blue() - highlight.blue()) < 12;
     };
     QVERIFY(!highlighted(1) && !highlighted(2) && !highlighted(3));
     buffer.selectrow(2, true);
