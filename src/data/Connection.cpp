@@ -170,6 +170,11 @@ void Connection::recordError(const QSqlError &error)
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
+    if (text.isEmpty()) {
+        // A statement on a closed connection fails without any text of its own.
+        text = isConnected() ? QStringLiteral("The database reported an error without a message.")
+                             : QStringLiteral("The connection to the database is closed.");
+    }
     recordError(error.nativeErrorCode().isEmpty() ? QStringLiteral("-1") : error.nativeErrorCode(), text);
 }
 

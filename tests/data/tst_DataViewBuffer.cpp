@@ -22,6 +22,8 @@ private slots:
     void failedUpdateKeepsEverything();
     void updateOfVanishedRowFails_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void updateOfVanishedRowFails();
+    void lostConnectionKeepsEverything_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void lostConnectionKeepsEverything();
     void metacharactersStoredLiterally_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void metacharactersStoredLiterally();
     void failedRetrievalKeepsRowsAndTransaction_data()
@@ -216,6 +218,46 @@ void DataViewBufferTest::failedUpdateKeepsEverything()
     QCOMPARE(messages.shown.size(), 1);
     const QMap<int, QString> after{{1999, "111.11"}, {2000, "200.20"}, {2002, ""}};
     QCOMPARE(storedHistory(db.connection()), after);
+}
+
+void DataViewBufferTest::lostConnectionKeepsEverything()
+{
+    QFETCH(QString, backend);
+    TestDatabase db(backend);
+    if (!db.isReady())
+        return;
+    QVERIFY(insertHistory(db, 1999, "100.10"));
+    QVERIFY(db.connection().commit());
+    RecordingMessages messages;
+    auto grid = history(db);
+    QCOMPARE(grid->retrieve(ssn, state, county), 1L);
+    QVERIFY(grid->setitem(1, "liability", Decimal::fromString("555.55")));
+
+    Connection other;
+    other.DBMS = db.dbms();
+    other.Database = db.database();
+    other.DbParm = db.dbParm();
+    QCOMPARE(other.connect(), 0);
+    if (backend == QLatin1String("postgresql")) {
+        // The server ends the session, as when the network drops.
+        QSqlQuery pid(db.connection().database());
+        QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+        QSqlQuery terminate(other.database());
+        terminate.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"));
+        terminate.addBindValue(pid.value(0));
+        QVERIFY(terminate.exec());
+    } else {
+        db.connection().database().close();
+    }
+
+    QCOMPARE(grid->update(), -1);
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(!db.connection().dbErrorText().isEmpty(), "the message says what went wrong");
+    QCOMPARE(messages.shown.first().title, QStringLiteral("Database Error"));
+    QVERIFY2(messages.shown.first().text.contains(QLatin1String("farm_info")), qPrintable(messages.shown.first().text));
+    QCOMPARE(grid->getitemstatus(1), DataViewBuffer::RowStatus::DataModified);
+    QCOMPARE(grid->getitemdecimal(1, "liability").toString(), QStringLiteral("555.55"));
+    QCOMPARE(storedHistory(other), (QMap<int, QString>{{1999, "100.10"}}));
 }
 
 void DataViewBufferTest::updateOfVanishedRowFails()
