@@ -96,9 +96,15 @@ DataViewDefinition makeFarmInfo()
 {
     DataViewDefinition d;
     d.name = QStringLiteral("d_farm_info");
-    d.columns = {Column::year("year"),           Column::text("ssn_taxid", 14), Column::text("stat_code", 2),
-                 Column::text("county_code", 3), Column::text("crop_code", 4),  Column::decimal("liability", 2, 14),
-                 Column::decimal("premium", 2, 14),  Column::decimal("indemnity", 2, 14), Column::decimal("acres_plt", 2, 12),
+    d.columns = {Column::year("year"),
+                 Column::text("ssn_taxid", 14),
+                 Column::text("stat_code", 2),
+                 Column::text("county_code", 3),
+                 Column::text("crop_code", 4),
+                 Column::decimal("liability", 2, 14),
+                 Column::decimal("premium", 2, 14),
+                 Column::decimal("indemnity", 2, 14),
+                 Column::decimal("acres_plt", 2, 12),
                  Column::decimal("yield", 2, 10)};
     d.query = QStringLiteral("SELECT ") + selectList(d.columns)
               + QStringLiteral(" FROM farm_info WHERE ssn_taxid = :ssn_taxid AND stat_code = :state_code "
@@ -224,9 +230,15 @@ DataViewDefinition makeCurrates()
 {
     DataViewDefinition d;
     d.name = QStringLiteral("d_currates");
-    d.columns = {Column::text("state_code", 2),    Column::text("county_code", 3), Column::year("year"),
-                 Column::text("type_code", 3),     Column::text("practice_code", 3), Column::decimal("coverage", 2, 5),
-                 Column::text("r_span", 3),        Column::decimal("low_aph", 3, 10),  Column::decimal("high_aph", 3, 10),
+    d.columns = {Column::text("state_code", 2),
+                 Column::text("county_code", 3),
+                 Column::year("year"),
+                 Column::text("type_code", 3),
+                 Column::text("practice_code", 3),
+                 Column::decimal("coverage", 2, 5),
+                 Column::text("r_span", 3),
+                 Column::decimal("low_aph", 3, 10),
+                 Column::decimal("high_aph", 3, 10),
                  Column::decimal("rate", 3, 10)};
     // Also the field order a loaded rate file must have.
     d.query = QStringLiteral("SELECT ") + selectList(d.columns) + QStringLiteral(" FROM current_nisilage_rate");
