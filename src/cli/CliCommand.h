@@ -14,6 +14,12 @@ struct CliCommand
     int (*run)(const QStringList &arguments);
 };
 
+class QCommandLineParser;
+
+// Prints a subcommand's --help text on stdout, its usage line naming the
+// subcommand (the parser alone would name the program's path).
+void printCommandHelp(const QCommandLineParser &parser, const QString &command);
+
 class CliCommandRegistration
 {
 public:

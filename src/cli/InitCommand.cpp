@@ -109,10 +109,7 @@ int runInit(const QStringList &arguments)
         return exitRefused;
     }
     if (parser.isSet(helpOption)) {
-        // The parser names the program by its path; the usage line names the command.
-        QString help = parser.helpText();
-        help.replace(0, help.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: tuvary-cli init [options]"));
-        std::fputs(qUtf8Printable(help), stdout);
+        printCommandHelp(parser, QStringLiteral("init"));
         return exitDone;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -457,7 +457,7 @@ int runRate(const QStringList &arguments)
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(qUtf8Printable(parser.helpText()), stdout);
+        printCommandHelp(parser, QStringLiteral("rate"));
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {

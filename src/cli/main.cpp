@@ -1,5 +1,6 @@
 #include "CliCommand.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -23,6 +24,13 @@ void printUsage(FILE *stream)
 }
 
 } // namespace
+
+void printCommandHelp(const QCommandLineParser &parser, const QString &command)
+{
+    QString help = parser.helpText();
+    help.replace(0, help.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: tuvary-cli %1 [options]").arg(command));
+    std::fputs(qUtf8Printable(help), stdout);
+}
 
 CliCommandRegistration::CliCommandRegistration(const CliCommand &command)
 {
