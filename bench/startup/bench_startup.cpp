@@ -2,12 +2,17 @@
 // Qt application, reading the configuration, connecting, the schema check,
 // the calendar queries and the frame's first paint.
 //
-// usage: bench_startup CONFIGURATION_FILE [RUNS]
+// usage: bench_startup [CONFIGURATION_FILE] [RUNS]
+// Without a configuration file it starts on a new SQLite database of its own.
 #include "Application.h"
+#include "Connection.h"
+#include "Schema.h"
 #include "w_mdi_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -20,17 +25,31 @@ int main(int argc, char *argv[])
     sinceStart.start();
     QApplication qtApplication(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: bench_startup CONFIGURATION_FILE [RUNS]\n");
-        return 2;
-    }
     const int runs = arguments.size() > 2 ? arguments.at(2).toInt() : 20;
+    QTemporaryDir folder;
+    QString configuration = arguments.size() > 1 ? arguments.at(1) : QString();
+    if (configuration.isEmpty()) {
+        const QString database = folder.filePath(QStringLiteral("bench.db"));
+        QFile(database).open(QIODevice::WriteOnly);
+        Connection creator;
+        creator.DBMS = QStringLiteral("SQLite");
+        creator.Database = database;
+        if (creator.connect() != 0 || !Schema::create(creator) || !creator.commit()) {
+            std::fprintf(stderr, "cannot create %s\n", qUtf8Printable(database));
+            return 1;
+        }
+        configuration = folder.filePath(QStringLiteral("tuvary.ini"));
+        QFile file(configuration);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(QStringLiteral("[Database]\nDBMS=SQLite\nDatabase=%1\nDbParm=\n").arg(database).toUtf8());
+    }
 
     std::vector<double> milliseconds;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        Application tuvary(arguments.at(1));
+        Application tuvary(configuration);
         if (!tuvary.open()) {
             std::fprintf(stderr, "start-up failed; check the configuration file\n");
             return 1;
