@@ -1,5 +1,6 @@
 #include "RatingFixture.h"
 
+#include "Globals.h"
 #include "TestDatabase.h"
 
 #include <QSqlError>
@@ -93,4 +94,14 @@ bool RatingFixture::addProducer(TestDatabase &db, const QString &ssn, const QStr
         }
     }
     return true;
+}
+
+RatingFixture::CountyChain::CountyChain(const RowSource &rows, TestDatabase &db, const QString &county)
+    : RatingChain(rows, db.connection())
+{
+    // The chain prepares its lookups on the first recalc, so reading the
+    // globals after its construction is the same as before it.
+    f_yr_calcs(db.connection());
+    is_state_cd = state;
+    is_county_cd = county;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryRows.h"
+#include "RatingChain.h"
 
 #include <QList>
 #include <QString>
@@ -29,5 +30,14 @@ HistoryRows historyOf(const QList<HistoryRows::Row> &years);
 
 // Inserts a producer_info row and its farm_info rows.
 bool addProducer(TestDatabase &db, const QString &ssn, const QString &county, const QList<HistoryRows::Row> &years);
+
+// A chain over `rows` for a county of the fixture state, made as a worksheet
+// makes it once the county tables are in place: with the calendar globals read
+// from the database.
+class CountyChain : public RatingChain
+{
+public:
+    CountyChain(const RowSource &rows, TestDatabase &db, const QString &county);
+};
 
 } // namespace RatingFixture

@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(Outcome)
 namespace {
 
 using RatingFixture::addCounty;
-using RatingFixture::state;
+using RatingFixture::CountyChain;
 
 HistoryRows ratedHistory()
 {
@@ -109,11 +109,8 @@ void RatingChainTest::ratedProducer()
     if (!db.isReady())
         return;
     QVERIFY(addCounty(db, QStringLiteral("017")));
-    f_yr_calcs(db.connection());
     const HistoryRows rows = ratedHistory();
-    RatingChain chain(rows, db.connection());
-    chain.is_state_cd = state;
-    chain.is_county_cd = QStringLiteral("017");
+    CountyChain chain(rows, db, QStringLiteral("017"));
     QVERIFY(chain.recalc());
 
     const QStringList expected{
@@ -161,11 +158,8 @@ void RatingChainTest::rangeBoundsMatch()
     if (!db.isReady())
         return;
     QVERIFY(addCounty(db, QStringLiteral("017")));
-    f_yr_calcs(db.connection());
     const HistoryRows rows = evenHistory(aph, 1988);
-    RatingChain chain(rows, db.connection());
-    chain.is_state_cd = state;
-    chain.is_county_cd = QStringLiteral("017");
+    CountyChain chain(rows, db, QStringLiteral("017"));
     QVERIFY(chain.recalc());
     QCOMPARE(chain.ii_aph_curr, std::optional<std::int16_t>(aph));
     QCOMPARE(chain.ii_aph_prev, std::optional<std::int16_t>(aph));
@@ -181,11 +175,8 @@ void RatingChainTest::missingCountyRates()
     if (!db.isReady())
         return;
     QVERIFY(addCounty(db, QStringLiteral("017")));
-    f_yr_calcs(db.connection());
     const HistoryRows rows = ratedHistory();
-    RatingChain chain(rows, db.connection());
-    chain.is_state_cd = state;
-    chain.is_county_cd = QStringLiteral("999");
+    CountyChain chain(rows, db, QStringLiteral("999"));
     QVERIFY(chain.recalc());
     const QStringList figures = figuresOf(chain);
     for (const char *figure : {"curr_silage_r05=0", "prev_silage_r05=0", "silage_92_rate=0", "t_yield=0",
@@ -204,11 +195,8 @@ void RatingChainTest::countyWithoutTYield()
     if (!db.isReady())
         return;
     QVERIFY(addCounty(db, QStringLiteral("019"), false));
-    f_yr_calcs(db.connection());
     const HistoryRows rows = ratedHistory();
-    RatingChain chain(rows, db.connection());
-    chain.is_state_cd = state;
-    chain.is_county_cd = QStringLiteral("019");
+    CountyChain chain(rows, db, QStringLiteral("019"));
     QVERIFY(chain.recalc());
     QCOMPARE(chain.id_t_yield.toString(), "0");
     QCOMPARE(chain.ii_yield, std::optional<std::int16_t>(0));
@@ -242,11 +230,8 @@ void RatingChainTest::storedTYield()
     QVERIFY(addCounty(db, QStringLiteral("021"), false));
     QVERIFY(db.exec(QStringLiteral("INSERT INTO t_yield (state_code, county_code, t_yield) VALUES ('46', '021', %1)")
                         .arg(stored)));
-    f_yr_calcs(db.connection());
     const HistoryRows rows = ratedHistory();
-    RatingChain chain(rows, db.connection());
-    chain.is_state_cd = state;
-    chain.is_county_cd = QStringLiteral("021");
+    CountyChain chain(rows, db, QStringLiteral("021"));
     QVERIFY(chain.recalc());
     QTEST(chain.id_t_yield.toString(), "tYield");
 }
@@ -258,11 +243,8 @@ void RatingChainTest::silageRatesKeptWhenCountyChanges()
     if (!db.isReady())
         return;
     QVERIFY(addCounty(db, QStringLiteral("017")));
-    f_yr_calcs(db.connection());
     const HistoryRows rows = ratedHistory();
-    RatingChain chain(rows, db.connection());
-    chain.is_state_cd = state;
-    chain.is_county_cd = QStringLiteral("017");
+    CountyChain chain(rows, db, QStringLiteral("017"));
     QVERIFY(chain.recalc());
     QCOMPARE(outcomeOf(chain), Outcome::Rated);
 
@@ -306,11 +288,8 @@ void RatingChainTest::firstMatchingRowInKeyOrder()
     QVERIFY(db.exec(base + "'016', '003', 'R05', 0, 150, 8)"));
     QVERIFY(db.exec(QStringLiteral("INSERT INTO t_yield (state_code, county_code, t_yield) VALUES ('46', '023', 20)")));
     QVERIFY(db.exec(QStringLiteral("INSERT INTO t_yield (state_code, county_code, t_yield) VALUES ('46', '023', 15)")));
-    f_yr_calcs(db.connection());
     const HistoryRows rows = evenHistory(120);
-    RatingChain chain(rows, db.connection());
-    chain.is_state_cd = state;
-    chain.is_county_cd = QStringLiteral("023");
+    CountyChain chain(rows, db, QStringLiteral("023"));
     QVERIFY(chain.recalc());
     QCOMPARE(chain.id_curr_silage_r05.toString(), "0.060");        // type 026 before 028, coverage 0.65 before 0.75
     QCOMPARE(chain.id_prev_silage_r05.toString(), "0.060");
@@ -329,14 +308,11 @@ void RatingChainTest::failedLookupLosesNoWork()
     QVERIFY(addCounty(db, QStringLiteral("017")));
     QVERIFY(db.exec(QStringLiteral("DROP TABLE t_yield")));
     QVERIFY(db.connection().commit());
-    f_yr_calcs(db.connection());
+    const HistoryRows rows = ratedHistory();
+    CountyChain chain(rows, db, QStringLiteral("017"));
     // Unsaved work on the connection when the lookup of the T-yield fails.
     QVERIFY(db.exec(QStringLiteral("INSERT INTO producer_info (ssn_taxid, state_code, county_code) "
                                    "VALUES ('123456789', '46', '017')")));
-    const HistoryRows rows = ratedHistory();
-    RatingChain chain(rows, db.connection());
-    chain.is_state_cd = state;
-    chain.is_county_cd = QStringLiteral("017");
     QVERIFY(chain.recalc());
     // The failed lookup counts as no row; the lookups after it still answer.
     QCOMPARE(chain.id_t_yield.toString(), "0");
@@ -354,11 +330,8 @@ void RatingChainTest::emptyHistoryChangesNothing()
     TestDatabase db(QStringLiteral("sqlite"));
     QVERIFY(db.isReady());
     QVERIFY(addCounty(db, QStringLiteral("017")));
-    f_yr_calcs(db.connection());
     const HistoryRows rows;
-    RatingChain chain(rows, db.connection());
-    chain.is_state_cd = state;
-    chain.is_county_cd = QStringLiteral("017");
+    CountyChain chain(rows, db, QStringLiteral("017"));
     chain.id_max_increase = Decimal::fromString(QStringLiteral("0.0923"));
     const QStringList before = figuresOf(chain);
     RecordingMessages messages;
@@ -396,13 +369,10 @@ void RatingChainTest::noticesReachTheOperator()
     TestDatabase db(QStringLiteral("sqlite"));
     QVERIFY(db.isReady());
     QVERIFY(addCounty(db, QStringLiteral("017")));
-    f_yr_calcs(db.connection());
     HistoryRows rows;
     for (int year = firstYear; year <= 1999; ++year)
         rows.append({double(year), 10000, 0, double(acres), 150});
-    RatingChain chain(rows, db.connection());
-    chain.is_state_cd = state;
-    chain.is_county_cd = QStringLiteral("017");
+    CountyChain chain(rows, db, QStringLiteral("017"));
     chain.setNoticesShown(shown);
     RecordingMessages messages;
     QVERIFY(chain.recalc());
