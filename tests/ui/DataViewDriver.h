@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 // Drives a data view widget the way an operator does: clicks at the place a
 // field is drawn, keys to whatever has the keyboard focus. The widget sits in
 // a window beside another entry field, somewhere else for the focus to go.
@@ -19,7 +21,7 @@ class DataViewDriver
 public:
     enum class Presentation { Grid, Form };
 
-    DataViewDriver(DataViewBuffer &buffer, Presentation presentation, QSize size = QSize(900, 500))
+    DataViewDriver(DataViewBuffer &buffer, Presentation presentation, QSize size = QSize(900, 500)) : buffer(buffer)
     {
         if (presentation == Presentation::Grid)
             widget = new DataViewGrid(buffer, &window);
@@ -33,6 +35,13 @@ public:
         window.show();
         ready = QTest::qWaitForWindowActive(&window);
         widget->setFocus();
+    }
+    // Over a buffer of its own, kept until the widget is gone.
+    DataViewDriver(std::unique_ptr<DataViewBuffer> ownBuffer, Presentation presentation,
+                   QSize size = QSize(900, 500))
+        : DataViewDriver(*ownBuffer, presentation, size)
+    {
+        m_ownBuffer = std::move(ownBuffer);
     }
 
     QWidget *focus() const
@@ -84,6 +93,12 @@ public:
         return red;
     }
 
+private:
+    // Declared before the window, so that it outlives the widget.
+    std::unique_ptr<DataViewBuffer> m_ownBuffer;
+
+public:
+    DataViewBuffer &buffer;
     QWidget window;
     DataViewWidget *widget = nullptr;
     QLineEdit *other = nullptr;

@@ -50,17 +50,19 @@ const QList<std::pair<const char *, Presentation>> presentations = {{"grid", Pre
                                                                      {"form", Presentation::Form}};
 
 // Three crop years of history with figures in every field.
-void fillHistory(DataViewBuffer &buffer)
+std::unique_ptr<DataViewBuffer> cropHistory()
 {
+    auto buffer = std::make_unique<DataViewBuffer>(Definitions::d_farm_info());
     for (int year : {1997, 1998, 1999}) {
-        const long row = buffer.insertrow(0);
-        buffer.setitem(row, "year", std::int32_t(year));
-        buffer.setitem(row, "liability", Decimal(100 * row));
-        buffer.setitem(row, "premium", Decimal(10 * row));
-        buffer.setitem(row, "indemnity", Decimal(0));
-        buffer.setitem(row, "acres_plt", Decimal(40));
-        buffer.setitem(row, "yield", Decimal(12));
+        const long row = buffer->insertrow(0);
+        buffer->setitem(row, "year", std::int32_t(year));
+        buffer->setitem(row, "liability", Decimal(100 * row));
+        buffer->setitem(row, "premium", Decimal(10 * row));
+        buffer->setitem(row, "indemnity", Decimal(0));
+        buffer->setitem(row, "acres_plt", Decimal(40));
+        buffer->setitem(row, "yield", Decimal(12));
     }
+    return buffer;
 }
 
 QString cursor(const DataViewBuffer &buffer)
@@ -134,10 +136,9 @@ void DataViewEditingTest::operatorEntry()
     QFETCH(QString, stored);
     QFETCH(QString, message);
     RecordingMessages messages;
-    DataViewBuffer buffer(Definitions::d_farm_info());
-    fillHistory(buffer);
-    DataViewDriver driver(buffer, presentation);
+    DataViewDriver driver(cropHistory(), presentation);
     QVERIFY(driver.ready);
+    DataViewBuffer &buffer = driver.buffer;
 
     driver.click(1, "liability");
     QVERIFY(driver.widget->activeEditor());
@@ -173,10 +174,9 @@ void DataViewEditingTest::refusedEntryStaysUntilCorrected()
 {
     QFETCH(Presentation, presentation);
     RecordingMessages messages;
-    DataViewBuffer buffer(Definitions::d_farm_info());
-    fillHistory(buffer);
-    DataViewDriver driver(buffer, presentation);
+    DataViewDriver driver(cropHistory(), presentation);
     QVERIFY(driver.ready);
+    DataViewBuffer &buffer = driver.buffer;
 
     driver.click(1, "liability");
     driver.type("-5");
@@ -205,10 +205,9 @@ void DataViewEditingTest::escapeDropsEntry()
 {
     QFETCH(Presentation, presentation);
     RecordingMessages messages;
-    DataViewBuffer buffer(Definitions::d_farm_info());
-    fillHistory(buffer);
-    DataViewDriver driver(buffer, presentation);
+    DataViewDriver driver(cropHistory(), presentation);
     QVERIFY(driver.ready);
+    DataViewBuffer &buffer = driver.buffer;
     QSignalSpy changes(&buffer, &DataViewBuffer::itemChanged);
 
     driver.click(2, "premium");
@@ -228,10 +227,9 @@ void DataViewEditingTest::escapeDropsEntry()
 void DataViewEditingTest::typingReplacesValue()
 {
     QFETCH(Presentation, presentation);
-    DataViewBuffer buffer(Definitions::d_farm_info());
-    fillHistory(buffer);
-    DataViewDriver driver(buffer, presentation);
+    DataViewDriver driver(cropHistory(), presentation);
     QVERIFY(driver.ready);
+    DataViewBuffer &buffer = driver.buffer;
 
     // The program puts the cursor on a field; the operator just types.
     buffer.setrow(2);
@@ -249,10 +247,9 @@ void DataViewEditingTest::acceptTextCommitsOpenEntry()
 {
     QFETCH(Presentation, presentation);
     RecordingMessages messages;
-    DataViewBuffer buffer(Definitions::d_farm_info());
-    fillHistory(buffer);
-    DataViewDriver driver(buffer, presentation);
+    DataViewDriver driver(cropHistory(), presentation);
     QVERIFY(driver.ready);
+    DataViewBuffer &buffer = driver.buffer;
     QVERIFY(driver.widget->acceptText()); // nothing open
 
     driver.click(3, "liability");
@@ -273,10 +270,9 @@ void DataViewEditingTest::leavingTheControlCommits()
 {
     QFETCH(Presentation, presentation);
     RecordingMessages messages;
-    DataViewBuffer buffer(Definitions::d_farm_info());
-    fillHistory(buffer);
-    DataViewDriver driver(buffer, presentation);
+    DataViewDriver driver(cropHistory(), presentation);
     QVERIFY(driver.ready);
+    DataViewBuffer &buffer = driver.buffer;
 
     driver.click(1, "yield");
     driver.type("33");
@@ -367,10 +363,9 @@ void DataViewEditingTest::tabOrder()
 void DataViewEditingTest::lastFieldKeepsCursor()
 {
     QFETCH(Presentation, presentation);
-    DataViewBuffer buffer(Definitions::d_farm_info());
-    fillHistory(buffer);
-    DataViewDriver driver(buffer, presentation);
+    DataViewDriver driver(cropHistory(), presentation);
     QVERIFY(driver.ready);
+    DataViewBuffer &buffer = driver.buffer;
 
     driver.click(3, "yield");
     driver.type("14");
@@ -386,10 +381,9 @@ void DataViewEditingTest::lastFieldKeepsCursor()
 void DataViewEditingTest::fieldsOutsideTabOrderTakeNoCursor()
 {
     QFETCH(Presentation, presentation);
-    DataViewBuffer buffer(Definitions::d_farm_info());
-    fillHistory(buffer);
-    DataViewDriver driver(buffer, presentation);
+    DataViewDriver driver(cropHistory(), presentation);
     QVERIFY(driver.ready);
+    DataViewBuffer &buffer = driver.buffer;
     QSignalSpy clicks(driver.widget, &DataViewWidget::clicked);
 
     driver.click(1, "premium");
