@@ -54,9 +54,7 @@ void ConnectionTest::transactionStaysOpen()
     if (!db.isReady())
         return;
     Connection observer;
-    observer.DBMS = db.dbms();
-    observer.Database = db.database();
-    observer.DbParm = db.dbParm();
+    db.configure(observer);
     QCOMPARE(observer.connect(), 0);
 
     // Uncommitted writes stay invisible to another connection...

@@ -59,6 +59,12 @@ bool insertHistory(TestDatabase &db, int year, const QString &liability)
                        .arg(ssn, state, county, liability));
 }
 
+// Three stored years, 1999 to 2001, for updates to work on.
+bool insertThreeYears(TestDatabase &db)
+{
+    return insertHistory(db, 1999, "100.10") && insertHistory(db, 2000, "200.20") && insertHistory(db, 2001, "300.30");
+}
+
 // year -> liability text of the producer's rows, as the connection sees them.
 QMap<int, QString> storedHistory(Connection &connection)
 {
@@ -118,9 +124,7 @@ void DataViewBufferTest::updateWritesByOriginalKey()
     TestDatabase db(backend);
     if (!db.isReady())
         return;
-    QVERIFY(insertHistory(db, 1999, "100.10"));
-    QVERIFY(insertHistory(db, 2000, "200.20"));
-    QVERIFY(insertHistory(db, 2001, "300.30"));
+    QVERIFY(insertThreeYears(db));
     QVERIFY(db.connection().commit());
     RecordingMessages messages;
 
@@ -156,9 +160,7 @@ void DataViewBufferTest::updateWritesByOriginalKey()
 
     // Nothing was committed: another connection still sees the rows as they were.
     Connection observer;
-    observer.DBMS = db.dbms();
-    observer.Database = db.database();
-    observer.DbParm = db.dbParm();
+    db.configure(observer);
     QCOMPARE(observer.connect(), 0);
     const QMap<int, QString> committed{{1999, "100.10"}, {2000, "200.20"}, {2001, "300.30"}};
     QCOMPARE(storedHistory(observer), committed);
@@ -175,9 +177,7 @@ void DataViewBufferTest::failedUpdateKeepsEverything()
     TestDatabase db(backend);
     if (!db.isReady())
         return;
-    QVERIFY(insertHistory(db, 1999, "100.10"));
-    QVERIFY(insertHistory(db, 2000, "200.20"));
-    QVERIFY(insertHistory(db, 2001, "300.30"));
+    QVERIFY(insertThreeYears(db));
     RecordingMessages messages;
     auto grid = history(db);
     QCOMPARE(grid->retrieve(ssn, state, county), 3L);
@@ -234,9 +234,7 @@ void DataViewBufferTest::lostConnectionKeepsEverything()
     QVERIFY(grid->setitem(1, "liability", Decimal::fromString("555.55")));
 
     Connection other;
-    other.DBMS = db.dbms();
-    other.Database = db.database();
-    other.DbParm = db.dbParm();
+    db.configure(other);
     QCOMPARE(other.connect(), 0);
     if (backend == QLatin1String("postgresql")) {
         // The server ends the session, as when the network drops.

@@ -92,9 +92,7 @@ TestDatabase::TestDatabase(const QString &backend, bool withSchema) : m_backend(
             return;
         }
     }
-    m_connection->DBMS = dbms();
-    m_connection->Database = m_database;
-    m_connection->DbParm = dbParm();
+    configure(*m_connection);
     if (m_connection->connect() != 0) {
         QTest::qFail(qPrintable(QStringLiteral("connect failed: ") + m_connection->dbErrorText()), __FILE__,
                      __LINE__);
@@ -124,6 +122,13 @@ QString TestDatabase::dbms() const
 QString TestDatabase::dbParm() const
 {
     return m_backend == sqliteName ? QString() : postgresParm();
+}
+
+void TestDatabase::configure(Connection &connection) const
+{
+    connection.DBMS = dbms();
+    connection.Database = m_database;
+    connection.DbParm = dbParm();
 }
 
 bool TestDatabase::exec(const QString &statement)

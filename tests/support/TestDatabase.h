@@ -32,6 +32,8 @@ public:
     QString dbms() const;
     QString database() const { return m_database; }
     QString dbParm() const;
+    // Gives `connection` all three, ready for its connect().
+    void configure(Connection &connection) const;
 
     // Runs statements on the connection, failing the test on an error.
     bool exec(const QString &statement);
