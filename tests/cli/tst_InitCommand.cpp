@@ -1,5 +1,6 @@
 // Runs the built tuvary-cli init against new SQLite files and empty PostgreSQL
 // databases and reads back what it left.
+#include "CliRun.h"
 #include "Connection.h"
 #include "Schema.h"
 #include "SqlValue.h"
@@ -8,53 +9,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QStringList errLines;
-};
-
-// Runs tuvary-cli in `home`, which is also its configuration folder, so that
-// no real configuration file takes part. `limitFileBytes` caps the size of every file
-// the program writes, as a full disk would.
-CliRun runCli(const QStringList &arguments, const QString &home, qint64 limitFileBytes = 0)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(home);
-    if (limitFileBytes > 0) {
-        process.setChildProcessModifier([limitFileBytes]() {
-            const rlimit limit{rlim_t(limitFileBytes), rlim_t(limitFileBytes)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            // A write past the limit then fails with an error instead of ending the process.
-            std::signal(SIGXFSZ, SIG_IGN);
-        });
-    }
-    process.start(QStringLiteral(TUVARY_CLI_PATH), arguments);
-    CliRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.errLines = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return run;
-}
 
 // The database that init is pointed at: a SQLite file that does not exist yet,
 // or an empty PostgreSQL database on the test server.

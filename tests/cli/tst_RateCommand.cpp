@@ -1,53 +1,21 @@
 // Runs the built tuvary-cli rate against small fixture databases.
+#include "CliRun.h"
 #include "RatingFixture.h"
 #include "TestDatabase.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
-struct CliRun
+// Runs tuvary-cli rate; the rest as runCli.
+CliRun runRate(const QStringList &arguments, const QString &home, qint64 limitFileBytes = 0,
+               const QString &outputFile = QString())
 {
-    int exitCode = -1;
-    QStringList outLines;
-    QStringList errLines;
-};
-
-// Runs tuvary-cli with its configuration folder in `home`, so that no real
-// configuration file takes part. `outputFile` with `limitFileBytes` sends the
-// output to a file that cannot grow past that size, as on a full disk.
-CliRun runCli(const QStringList &arguments, const QString &home, const QString &outputFile = QString(),
-              qint64 limitFileBytes = 0)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
-    process.setProcessEnvironment(environment);
-    if (!outputFile.isEmpty())
-        process.setStandardOutputFile(outputFile);
-    if (limitFileBytes > 0) {
-        process.setChildProcessModifier([limitFileBytes]() {
-            const rlimit limit{rlim_t(limitFileBytes), rlim_t(limitFileBytes)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            std::signal(SIGXFSZ, SIG_IGN);
-        });
-    }
-    process.start(QStringLiteral(TUVARY_CLI_PATH), QStringList{QStringLiteral("rate")} + arguments);
-    CliRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.outLines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    run.errLines = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return run;
+    return runCli(QStringList{QStringLiteral("rate")} + arguments, home, limitFileBytes, outputFile);
 }
 
 // An identification number that JSON must escape and CSV must quote.
@@ -119,9 +87,9 @@ void RateCommandTest::oneProducerAsJson()
     QFETCH(QString, backend);
     Fixture fixture(backend);
     QVERIFY(fixture.ready);
-    const CliRun run = runCli(QStringList{"--ssn", "111", "--state", "46", "--county", "017", "--today", "1999-02-01"}
-                                  + fixture.connectionOptions(),
-                              fixture.home.path());
+    const CliRun run = runRate(QStringList{"--ssn", "111", "--state", "46", "--county", "017", "--today", "1999-02-01"}
+                                   + fixture.connectionOptions(),
+                               fixture.home.path());
     QCOMPARE(run.errLines, QStringList());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.outLines, QStringList{ratedLine});
@@ -133,9 +101,9 @@ void RateCommandTest::allProducersAsCsv()
     Fixture fixture(backend);
     QVERIFY(fixture.ready);
     // Thirty days from Thursday 4 March 1999 is a Saturday: the offer runs to Monday 5 April.
-    const CliRun run = runCli(QStringList{"--all", "--format", "csv", "--today", "1999-03-04"}
-                                  + fixture.connectionOptions(),
-                              fixture.home.path());
+    const CliRun run = runRate(QStringList{"--all", "--format", "csv", "--today", "1999-03-04"}
+                                   + fixture.connectionOptions(),
+                               fixture.home.path());
     QCOMPARE(run.errLines, QStringList());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.outLines.size(), 5);
@@ -154,8 +122,8 @@ void RateCommandTest::jsonLinesParse()
 {
     Fixture fixture(QStringLiteral("sqlite"));
     QVERIFY(fixture.ready);
-    const CliRun run = runCli(QStringList{"--all", "--today", "1999-02-01"} + fixture.connectionOptions(),
-                              fixture.home.path());
+    const CliRun run = runRate(QStringList{"--all", "--today", "1999-02-01"} + fixture.connectionOptions(),
+                               fixture.home.path());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.outLines.size(), 4);
     QStringList keys;
@@ -200,7 +168,7 @@ void RateCommandTest::wrongUse()
     QFETCH(QString, named);
     Fixture fixture(QStringLiteral("sqlite"));
     QVERIFY(fixture.ready);
-    const CliRun run = runCli(arguments + fixture.connectionOptions(), fixture.home.path());
+    const CliRun run = runRate(arguments + fixture.connectionOptions(), fixture.home.path());
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.outLines, QStringList());
     QCOMPARE(run.errLines.size(), 1);
@@ -211,8 +179,8 @@ void RateCommandTest::wrongUse()
 void RateCommandTest::databaseUnreachable()
 {
     QTemporaryDir home;
-    const CliRun run = runCli({"--all", "--dbms", "SQLite", "--database", home.filePath("missing/tuvary.db")},
-                              home.path());
+    const CliRun run = runRate({"--all", "--dbms", "SQLite", "--database", home.filePath("missing/tuvary.db")},
+                               home.path());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.outLines, QStringList());
     QCOMPARE(run.errLines.size(), 1);
@@ -223,7 +191,7 @@ void RateCommandTest::outputThatCannotBeWritten()
     Fixture fixture(QStringLiteral("sqlite"));
     QVERIFY(fixture.ready);
     const QString output = fixture.home.filePath("rated.jsonl");
-    const CliRun run = runCli(QStringList{"--all"} + fixture.connectionOptions(), fixture.home.path(), output, 1000);
+    const CliRun run = runRate(QStringList{"--all"} + fixture.connectionOptions(), fixture.home.path(), 1000, output);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errLines.size(), 1);
     QVERIFY2(run.errLines.first().contains("cannot write"), qPrintable(run.errLines.first()));

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What one run of the built tuvary-cli left behind.
+struct CliRun
+{
+    int exitCode = -1; // -1: it did not finish, or it crashed
+    QString out;
+    QStringList outLines; // `out` without its empty lines
+    QStringList errLines;
+};
+
+// Runs tuvary-cli in `home`, which is also its configuration folder, so that
+// no real configuration file takes part. `limitFileBytes` caps the size of every
+// file the program writes, as a full disk would; `outputFile` takes its
+// standard output instead of the pipe.
+CliRun runCli(const QStringList &arguments, const QString &home, qint64 limitFileBytes = 0,
+              const QString &outputFile = QString());
