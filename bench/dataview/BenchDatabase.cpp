@@ -3,6 +3,9 @@
 #include "Schema.h"
 
 #include <QFile>
+#include <QSqlError>
+
+#include <cstdio>
 
 BenchDatabase::BenchDatabase() : m_connection(std::make_unique<Connection>())
 {
@@ -12,10 +15,25 @@ BenchDatabase::BenchDatabase() : m_connection(std::make_unique<Connection>())
     m_connection->DBMS = QStringLiteral("SQLite");
     m_connection->Database = path;
     if (m_connection->connect() != 0 || !Schema::create(*m_connection) || !m_connection->commit()) {
-        m_error = m_connection->dbErrorText();
+        std::fprintf(stderr, "database: %s\n", qPrintable(m_connection->dbErrorText()));
         return;
     }
     m_ready = true;
+}
+
+bool BenchDatabase::insertRows(const QString &sql, int rows,
+                               const std::function<void(QSqlQuery &insert, int row)> &bindRow)
+{
+    QSqlQuery insert(m_connection->database());
+    insert.prepare(sql);
+    for (int row = 0; row < rows; ++row) {
+        bindRow(insert, row);
+        if (!insert.exec()) {
+            std::fprintf(stderr, "insert failed: %s\n", qPrintable(insert.lastError().text()));
+            return false;
+        }
+    }
+    return m_connection->commit();
 }
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -18,13 +17,13 @@ namespace {
 const int producerCount = 100000;
 const int runs = 5;
 
-bool fillProducers(Connection &connection)
+bool fillProducers(BenchDatabase &db)
 {
-    QSqlQuery insert(connection.database());
-    insert.prepare(QStringLiteral("INSERT INTO producer_info (first_name, last_name, company_name, ssn_taxid, "
-                                  "state_code, county_code, address, city, zip_code, contract_number, county_name, "
-                                  "state_abbrev, agency_cd) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < producerCount; ++i) {
+    const QString sql = QStringLiteral("INSERT INTO producer_info (first_name, last_name, company_name, ssn_taxid, "
+                                       "state_code, county_code, address, city, zip_code, contract_number, "
+                                       "county_name, state_abbrev, agency_cd) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return db.insertRows(sql, producerCount, [](QSqlQuery &insert, int i) {
         insert.addBindValue(QStringLiteral("First%1").arg(i % 997));
         insert.addBindValue(QStringLiteral("Lastname%1").arg(i));
         insert.addBindValue(i % 5 == 0 ? QStringLiteral("Farms Company %1").arg(i) : QString());
@@ -38,12 +37,7 @@ bool fillProducers(Connection &connection)
         insert.addBindValue(QStringLiteral("County %1").arg(i % 150));
         insert.addBindValue(QStringLiteral("SD"));
         insert.addBindValue(QStringLiteral("AG%1").arg(i % 30));
-        if (!insert.exec()) {
-            std::fprintf(stderr, "insert failed: %s\n", qPrintable(insert.lastError().text()));
-            return false;
-        }
-    }
-    return connection.commit();
+    });
 }
 
 // The bare loop: the same select, every value read and its text touched.
@@ -80,11 +74,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     BenchDatabase db;
-    if (!db.isReady()) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(db.error()));
-        return 1;
-    }
-    if (!fillProducers(db.connection()))
+    if (!db.isReady() || !fillProducers(db))
         return 1;
 
     const auto definition = Definitions::d_select_producer();

@@ -6,8 +6,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cstdio>
 
@@ -18,13 +16,12 @@ const QString ssn = QStringLiteral("123456789");
 const QString state = QStringLiteral("46");
 const QString county = QStringLiteral("017");
 
-bool fillHistory(Connection &connection)
+bool fillHistory(BenchDatabase &db)
 {
-    QSqlQuery insert(connection.database());
-    insert.prepare(QStringLiteral("INSERT INTO farm_info (year, ssn_taxid, stat_code, county_code, crop_code, "
-                                  "liability, premium, indemnity, acres_plt, yield) VALUES (?, ?, ?, ?, '041', "
-                                  "?, ?, ?, ?, ?)"));
-    for (int i = 0; i < rowCount; ++i) {
+    const QString sql = QStringLiteral("INSERT INTO farm_info (year, ssn_taxid, stat_code, county_code, crop_code, "
+                                       "liability, premium, indemnity, acres_plt, yield) VALUES (?, ?, ?, ?, '041', "
+                                       "?, ?, ?, ?, ?)");
+    return db.insertRows(sql, rowCount, [](QSqlQuery &insert, int i) {
         insert.addBindValue(1000 + i);
         insert.addBindValue(ssn);
         insert.addBindValue(state);
@@ -34,12 +31,7 @@ bool fillHistory(Connection &connection)
         insert.addBindValue(QStringLiteral("0"));
         insert.addBindValue(QStringLiteral("%1.00").arg(100 + i % 50));
         insert.addBindValue(QStringLiteral("%1.10").arg(120 + i % 30));
-        if (!insert.exec()) {
-            std::fprintf(stderr, "insert failed: %s\n", qPrintable(insert.lastError().text()));
-            return false;
-        }
-    }
-    return connection.commit();
+    });
 }
 
 } // namespace
@@ -48,11 +40,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     BenchDatabase db;
-    if (!db.isReady()) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(db.error()));
-        return 1;
-    }
-    if (!fillHistory(db.connection()))
+    if (!db.isReady() || !fillHistory(db))
         return 1;
 
     DataViewBuffer grid(Definitions::d_farm_info());
