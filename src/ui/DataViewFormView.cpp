@@ -185,7 +185,7 @@ void DataViewFormView::paintBlock(QPainter &painter, long row, const QPoint &ori
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
         }
     }
-    if (current && hasFocus() && tabFields().isEmpty()) {
+    if (current && hasFocus() && m_model.tabColumns().isEmpty()) {
         // A read-only form marks the row the commands act on.
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
@@ -208,17 +208,6 @@ void DataViewFormView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-QList<int> DataViewFormView::tabFields() const
-{
-    QList<int> fields;
-    for (const DataViewField &field : m_buffer.definition().tabFields()) {
-        const int index = m_model.fieldColumn(field.name);
-        if (m_model.isReachable(index))
-            fields << index;
-    }
-    return fields;
-}
-
 void DataViewFormView::moveTo(long row, int field)
 {
     m_currentField = field;
@@ -233,7 +222,7 @@ void DataViewFormView::moveTo(long row, int field)
 
 bool DataViewFormView::moveInTabOrder(bool forward)
 {
-    const QList<int> fields = tabFields();
+    const QList<int> fields = m_model.tabColumns();
     long row = m_buffer.getrow();
     if (fields.isEmpty() || row < 1)
         return false;
@@ -354,7 +343,7 @@ void DataViewFormView::followCurrentColumn(int column)
     if (m_following || column < 1 || column > columns.size())
         return;
     const int field = m_model.fieldColumn(columns.at(column - 1).name);
-    if (m_layout.placement(field) && (m_model.isReachable(field) || tabFields().isEmpty())) {
+    if (m_layout.placement(field) && (m_model.isReachable(field) || m_model.tabColumns().isEmpty())) {
         m_currentField = field;
         viewport()->update();
     }
@@ -374,8 +363,8 @@ void DataViewFormView::mousePressEvent(QMouseEvent *event)
         int field = m_currentField;
         if (reachable)
             field = placed->field;
-        else if (!m_model.isReachable(field) && !tabFields().isEmpty())
-            field = tabFields().first();
+        else if (!m_model.isReachable(field) && !m_model.tabColumns().isEmpty())
+            field = m_model.tabColumns().first();
         moveTo(row, field);
         if (reachable && event->button() == Qt::LeftButton)
             openEditor(row, field);
@@ -392,7 +381,7 @@ bool DataViewFormView::focusNextPrevChild(bool next)
 {
     if (!m_editor && moveInTabOrder(next))
         return true;
-    if (!tabFields().isEmpty())
+    if (!m_model.tabColumns().isEmpty())
         return true; // the last field keeps the cursor, as in the grid
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
@@ -405,7 +394,7 @@ void DataViewFormView::keyPressEvent(QKeyEvent *event)
         return;
     const long rowsPerPage = std::max(1, viewport()->height() / m_layout.blockHeight());
     const bool toEdge = event->modifiers() & Qt::ControlModifier;
-    const QList<int> fields = tabFields();
+    const QList<int> fields = m_model.tabColumns();
     switch (event->key()) {
     case Qt::Key_Up:
         moveRows(-1);
@@ -448,8 +437,8 @@ void DataViewFormView::keyPressEvent(QKeyEvent *event)
 void DataViewFormView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    if (m_currentField < 0 && !tabFields().isEmpty())
-        m_currentField = tabFields().first();
+    if (m_currentField < 0 && !m_model.tabColumns().isEmpty())
+        m_currentField = m_model.tabColumns().first();
     viewport()->update();
 }
 

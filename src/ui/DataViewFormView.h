@@ -62,8 +62,6 @@ private:
     void updateScrollBars();
     QPoint blockOrigin(long row) const;
     void ensureVisible(long row);
-    // Fields the keyboard reaches, as field indexes in tab order.
-    QList<int> tabFields() const;
     bool moveInTabOrder(bool forward);
     void moveTo(long row, int field);
     void moveRows(long delta);

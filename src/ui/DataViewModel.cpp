@@ -40,6 +40,17 @@ bool DataViewModel::isReachable(int column) const
     return f.tabOrder > 0 && m_buffer.isVisible(f.name) && m_buffer.definition().columnIndex(f.name) >= 0;
 }
 
+QList<int> DataViewModel::tabColumns() const
+{
+    QList<int> columns;
+    for (const DataViewField &field : m_buffer.definition().tabFields()) {
+        const int column = fieldColumn(field.name);
+        if (isReachable(column))
+            columns << column;
+    }
+    return columns;
+}
+
 bool DataViewModel::isNumber(int column) const
 {
     const QString &name = field(column).name;

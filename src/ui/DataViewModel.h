@@ -24,6 +24,8 @@ public:
     // Whether the operator may edit the field: shown, in the tab order and a
     // column of the query (computed fields are never typed into).
     bool isReachable(int column) const;
+    // The reachable fields' columns, in tab order.
+    QList<int> tabColumns() const;
     bool isNumber(int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;

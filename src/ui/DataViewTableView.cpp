@@ -112,20 +112,9 @@ void DataViewTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndE
     m_closingEditor = false;
 }
 
-QList<int> DataViewTableView::tabColumns() const
-{
-    QList<int> columns;
-    for (const DataViewField &field : m_buffer.definition().tabFields()) {
-        const int column = m_model.fieldColumn(field.name);
-        if (m_model.isReachable(column))
-            columns << column;
-    }
-    return columns;
-}
-
 QModelIndex DataViewTableView::nextInTabOrder(const QModelIndex &from, bool forward) const
 {
-    const QList<int> columns = tabColumns();
+    const QList<int> columns = m_model.tabColumns();
     if (columns.isEmpty() || !from.isValid())
         return {};
     int row = from.row();
@@ -147,7 +136,7 @@ QModelIndex DataViewTableView::nextInTabOrder(const QModelIndex &from, bool forw
 
 QModelIndex DataViewTableView::neighbourInRow(const QModelIndex &from, bool forward) const
 {
-    QList<int> columns = tabColumns();
+    QList<int> columns = m_model.tabColumns();
     std::sort(columns.begin(), columns.end(), [this](int a, int b) {
         return horizontalHeader()->visualIndex(a) < horizontalHeader()->visualIndex(b);
     });
@@ -168,16 +157,16 @@ QModelIndex DataViewTableView::neighbourInRow(const QModelIndex &from, bool forw
 
 QModelIndex DataViewTableView::firstOrLastInRow(int row, bool first) const
 {
-    const QList<int> columns = tabColumns();
+    const QList<int> columns = m_model.tabColumns();
     return m_model.index(row, first ? columns.first() : columns.last());
 }
 
 QModelIndex DataViewTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex current = currentIndex();
-    if (tabColumns().isEmpty() || !current.isValid()) {
+    if (m_model.tabColumns().isEmpty() || !current.isValid()) {
         const QModelIndex moved = QTableView::moveCursor(cursorAction, modifiers);
-        if (moved.isValid() && !tabColumns().isEmpty() && !m_model.isReachable(moved.column()))
+        if (moved.isValid() && !m_model.tabColumns().isEmpty() && !m_model.isReachable(moved.column()))
             return firstOrLastInRow(moved.row(), true);
         return moved;
     }
@@ -202,7 +191,7 @@ QModelIndex DataViewTableView::moveCursor(CursorAction cursorAction, Qt::Keyboar
 
 int DataViewTableView::columnForRow() const
 {
-    const QList<int> tabs = tabColumns();
+    const QList<int> tabs = m_model.tabColumns();
     const auto fits = [&](int column) {
         return column >= 0 && !isColumnHidden(column) && (tabs.isEmpty() || tabs.contains(column));
     };
@@ -284,7 +273,7 @@ bool DataViewTableView::focusNextPrevChild(bool next)
 {
     if (m_closingEditor)
         return true;
-    if (tabColumns().isEmpty())
+    if (m_model.tabColumns().isEmpty())
         return QTableView::focusNextPrevChild(next);
     // Tab goes through the fields and stays on the last one, as in the form.
     if (state() != EditingState) {
@@ -308,7 +297,7 @@ void DataViewTableView::mousePressEvent(QMouseEvent *event)
         const bool reachable = m_model.isReachable(hit.column());
         // A field outside the tab order takes no cursor: the row becomes
         // current in the column the cursor is in.
-        const bool takesCursor = reachable || tabColumns().isEmpty();
+        const bool takesCursor = reachable || m_model.tabColumns().isEmpty();
         setCurrentIndex(takesCursor ? hit : m_model.index(hit.row(), columnForRow()));
         if (reachable && event->button() == Qt::LeftButton)
             edit(hit);

@@ -39,8 +39,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    // The fields the keyboard reaches, as model columns in tab order.
-    QList<int> tabColumns() const;
     // The next (or previous) reachable cell after `from` in tab order, going
     // on into the next row; invalid past the last one.
     QModelIndex nextInTabOrder(const QModelIndex &from, bool forward) const;
