@@ -5,6 +5,14 @@
 #include <csignal>
 #include <sys/resource.h>
 
+QStringList connectionOptions(const QString &dbms, const QString &database, const QString &dbParm)
+{
+    QStringList options{QStringLiteral("--dbms"), dbms, QStringLiteral("--database"), database};
+    if (!dbParm.isEmpty())
+        options << QStringLiteral("--dbparm") << dbParm;
+    return options;
+}
+
 CliRun runCli(const QStringList &arguments, const QString &home, qint64 limitFileBytes, const QString &outputFile)
 {
     QProcess process;

@@ -12,6 +12,9 @@ struct CliRun
     QStringList errLines;
 };
 
+// The options that point tuvary-cli at a database; --dbparm only when there is one.
+QStringList connectionOptions(const QString &dbms, const QString &database, const QString &dbParm);
+
 // Runs tuvary-cli in `home`, which is also its configuration folder, so that
 // no real configuration file takes part. `limitFileBytes` caps the size of every
 // file the program writes, as a full disk would; `outputFile` takes its

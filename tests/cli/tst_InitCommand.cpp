@@ -38,10 +38,7 @@ public:
 
     QStringList options() const
     {
-        QStringList options{QStringLiteral("--dbms"), dbms(), QStringLiteral("--database"), database()};
-        if (m_server)
-            options << QStringLiteral("--dbparm") << m_server->dbParm();
-        return options;
+        return connectionOptions(dbms(), database(), m_server ? m_server->dbParm() : QString());
     }
 
     CliRun init(const QStringList &extra = {}, qint64 limitFileBytes = 0) const
@@ -331,11 +328,10 @@ void InitCommandTest::refusesDatabasesInUse()
     const QByteArray before = sqlitePath.isEmpty() ? QByteArray() : fileBytes(sqlitePath);
     const QString database = db ? db->database() : sqlitePath;
 
-    QStringList arguments{QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--dbms"),
-                          db ? db->dbms() : QStringLiteral("SQLite"), QStringLiteral("--database"), database};
-    if (db && !db->dbParm().isEmpty())
-        arguments << QStringLiteral("--dbparm") << db->dbParm();
-    const CliRun run = runCli(arguments, configHome.path());
+    const QStringList connection = connectionOptions(db ? db->dbms() : QStringLiteral("SQLite"), database,
+                                                     db ? db->dbParm() : QString());
+    const CliRun run = runCli(QStringList{QStringLiteral("init"), QStringLiteral("--demo")} + connection,
+                              configHome.path());
 
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.errLines.size(), 1);

@@ -35,13 +35,7 @@ struct Fixture
                 && addProducer(db, QStringLiteral("222"), QStringLiteral("017"), {}) && db.connection().commit();
     }
 
-    QStringList connectionOptions() const
-    {
-        QStringList options{QStringLiteral("--dbms"), db.dbms(), QStringLiteral("--database"), db.database()};
-        if (!db.dbParm().isEmpty())
-            options << QStringLiteral("--dbparm") << db.dbParm();
-        return options;
-    }
+    QStringList connectionOptions() const { return ::connectionOptions(db.dbms(), db.database(), db.dbParm()); }
 
     TestDatabase db;
     QTemporaryDir home;
