@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Connection.h"
+#include "Savepoint.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,18 +20,23 @@ QDate gd_sales_closing;
 namespace {
 
 // One aggregate over the rate years; 0 when the statement fails, null when the
-// table is empty.
+// table is empty. A failure is rolled back to a savepoint, because on
+// PostgreSQL it would otherwise spoil the operator's open transaction.
 std::optional<std::int16_t> rateYear(Connection &sqlca, const QString &aggregate)
 {
+    Savepoint savepoint(sqlca);
     QSqlQuery query(sqlca.database());
     if (!query.exec(QStringLiteral("SELECT %1(year) FROM current_nisilage_rate").arg(aggregate)) || !query.next()) {
         sqlca.recordError(query.lastError());
         return std::int16_t(0);
     }
+    const QVariant year = query.value(0);
+    query.finish();
+    savepoint.release();
     sqlca.recordSuccess();
-    if (query.value(0).isNull())
+    if (year.isNull())
         return std::nullopt;
-    return std::int16_t(query.value(0).toInt());
+    return std::int16_t(year.toInt());
 }
 
 } // namespace

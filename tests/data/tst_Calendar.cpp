@@ -80,6 +80,8 @@ void CalendarTest::rateYears()
     const auto expect = [](int value) { return value < 0 ? std::optional<std::int16_t>() : std::int16_t(value); };
     QCOMPARE(gl_min_db_year, expect(oldest));
     QCOMPARE(gl_max_db_year, expect(newest));
+    // A failed query leaves the open transaction usable (PostgreSQL would otherwise refuse every statement).
+    QVERIFY(db.exec(QStringLiteral("SELECT 1")));
 }
 
 QTEST_GUILESS_MAIN(CalendarTest)
