@@ -88,7 +88,7 @@ DataViewDefinition makeProducerInfo()
         hiddenField("county_code"),
         hiddenField("id_type", "Id Type"),
     };
-    d.textObjects = {{QStringLiteral("county_code_t"), QStringLiteral("County Name"), Band::Detail, true}};
+    d.textObjects = {{QStringLiteral("county_code_t"), QStringLiteral("County Name"), Band::Detail, true, {}}};
     return d;
 }
 
@@ -141,8 +141,8 @@ DataViewDefinition makeFarmInfo()
     // The worksheet replaces these texts with its results.
     d.textObjects = {
         {QStringLiteral("aph_t"), QStringLiteral("APH"), Band::Summary, false, QStringLiteral("yield")},
-        {QStringLiteral("t_yield_t"), QStringLiteral("T-Yield = "), Band::Footer, false},
-        {QStringLiteral("suggested_rate"), QStringLiteral("Rate"), Band::Footer, false},
+        {QStringLiteral("t_yield_t"), QStringLiteral("T-Yield = "), Band::Footer, false, {}},
+        {QStringLiteral("suggested_rate"), QStringLiteral("Rate"), Band::Footer, false, {}},
     };
     d.validations = {{QStringLiteral("liability"),
                       [](const CellValue &value) { return value.isNull() || value.toDecimal() >= Decimal(0); },
