@@ -138,7 +138,8 @@ void RatingChainTest::rangeBoundsMatch_data()
     QTest::addColumn<QString>("grainRate");
     QTest::addColumn<QString>("silageLimit");
     for (const QString &backend : TestDatabase::backends()) {
-        const char *name = qPrintable(backend);
+        const QByteArray nameText = backend.toUtf8();
+        const char *name = nameText.constData();
         // Bushel bounds 99|100, 123|124; silage-ton bounds 14.99|15, 19.95|20.
         QTest::addRow("APH 99, 14.85 tons/%s", name) << backend << 99 << "0.030" << "0.0450";
         QTest::addRow("APH 100 on a low bound, 15.00 tons on a low bound/%s", name) << backend << 100 << "0.040"
@@ -211,7 +212,8 @@ void RatingChainTest::storedTYield_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("tYield");
     for (const QString &backend : TestDatabase::backends()) {
-        const char *name = qPrintable(backend);
+        const QByteArray nameText = backend.toUtf8();
+        const char *name = nameText.constData();
         QTest::addRow("15 gives 100/%s", name) << backend << "15" << "100";
         QTest::addRow("10 gives 66.67 and so 67/%s", name) << backend << "10" << "67";
         QTest::addRow("10.5 gives 70/%s", name) << backend << "10.5" << "70";
