@@ -644,17 +644,22 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
             m_connection->recordError(query->lastError());
             return false;
         }
-        if (mustMatch && query->numRowsAffected() == 0) {
-            QStringList key;
-            for (int index : keys)
-                key << (*row.original)[size_t(index)].toText();
-            m_connection->recordError(QStringLiteral("-1"),
-                                      QStringLiteral("no row of %1 has the key %2 any more; another user may have "
-                                                     "changed or deleted it")
-                                          .arg(table, key.join(QStringLiteral(", "))));
-            return false;
-        }
-        return true;
+        const int affected = query->numRowsAffected();
+        if (affected <= 1 && !(mustMatch && affected == 0))
+            return true;
+        QStringList key;
+        for (int index : keys)
+            key << (row.original ? *row.original : row.values)[size_t(index)].toText();
+        // A key must name one row: anything else would change rows nobody touched.
+        m_connection->recordError(
+            QStringLiteral("-1"),
+            affected == 0 ? QStringLiteral("no row of %1 has the key %2 any more; another user may have changed or "
+                                           "deleted it")
+                                .arg(table, key.join(QStringLiteral(", ")))
+                          : QStringLiteral("the key %2 names %3 rows of %1, so none of them was written")
+                                .arg(table, key.join(QStringLiteral(", ")))
+                                .arg(affected));
+        return false;
     };
     const auto describe = [&](const std::vector<CellValue> &values) {
         QStringList key;

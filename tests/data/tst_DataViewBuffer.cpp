@@ -24,6 +24,8 @@ private slots:
     void updateOfVanishedRowFails();
     void lostConnectionKeepsEverything_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void lostConnectionKeepsEverything();
+    void keyNamingSeveralRowsWritesNothing_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void keyNamingSeveralRowsWritesNothing();
     void metacharactersStoredLiterally_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void metacharactersStoredLiterally();
     void failedRetrievalKeepsRowsAndTransaction_data()
@@ -218,6 +220,49 @@ void DataViewBufferTest::failedUpdateKeepsEverything()
     QCOMPARE(messages.shown.size(), 1);
     const QMap<int, QString> after{{1999, "111.11"}, {2000, "200.20"}, {2002, ""}};
     QCOMPARE(storedHistory(db.connection()), after);
+}
+
+void DataViewBufferTest::keyNamingSeveralRowsWritesNothing()
+{
+    QFETCH(QString, backend);
+    // A table made by hand without its primary key can hold one key twice.
+    TestDatabase db(backend, false);
+    if (!db.isReady())
+        return;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE farm_info (year INTEGER, ssn_taxid VARCHAR(14), stat_code "
+                                   "VARCHAR(2), county_code VARCHAR(3), crop_code VARCHAR(4), liability "
+                                   "NUMERIC(14,2), premium NUMERIC(14,2), indemnity NUMERIC(14,2), acres_plt "
+                                   "NUMERIC(12,2), yield NUMERIC(10,2))")));
+    QVERIFY(insertHistory(db, 1999, "100.10"));
+    QVERIFY(insertHistory(db, 1999, "200.20"));
+    const auto liabilities = [&db] {
+        QSqlQuery query(db.connection().database());
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QStringList stored;
+        if (query.exec(QStringLiteral("SELECT liability FROM farm_info ORDER BY liability"))) {
+            while (query.next())
+                stored << SqlValue::toDecimal(query.value(0), 2).toString();
+        }
+        return stored;
+    };
+    const QStringList before{QStringLiteral("100.10"), QStringLiteral("200.20")};
+    RecordingMessages messages;
+    auto grid = history(db);
+    QCOMPARE(grid->retrieve(ssn, state, county), 2L);
+
+    QVERIFY(grid->setitem(1, "liability", Decimal::fromString("555.55")));
+    QCOMPARE(grid->update(), -1);
+    QCOMPARE(liabilities(), before);
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown.first().text.contains(QLatin1String("names 2 rows")),
+             qPrintable(messages.shown.first().text));
+
+    grid->reset();
+    QCOMPARE(grid->retrieve(ssn, state, county), 2L);
+    QCOMPARE(grid->deleterow(1), 1);
+    QCOMPARE(grid->update(), -1);
+    QCOMPARE(liabilities(), before);
+    QCOMPARE(messages.shown.size(), 2);
 }
 
 void DataViewBufferTest::lostConnectionKeepsEverything()

@@ -1,14 +1,14 @@
 -- Tuvary tables for SQLite. Decimal columns have NUMERIC affinity so that range
 -- comparisons stay numeric; SQLite ignores VARCHAR lengths, so each text column
--- checks its width itself.
+-- checks its width itself. Key columns are NOT NULL, as in a PostgreSQL primary key.
 
 CREATE TABLE producer_info (
     first_name      VARCHAR(40) CHECK (length(first_name) <= 40),
     last_name       VARCHAR(40) CHECK (length(last_name) <= 40),
     company_name    VARCHAR(50) CHECK (length(company_name) <= 50),
-    ssn_taxid       VARCHAR(12) CHECK (length(ssn_taxid) <= 12),
-    state_code      VARCHAR(2) CHECK (length(state_code) <= 2),
-    county_code     VARCHAR(3) CHECK (length(county_code) <= 3),
+    ssn_taxid       VARCHAR(12) NOT NULL CHECK (length(ssn_taxid) <= 12),
+    state_code      VARCHAR(2) NOT NULL CHECK (length(state_code) <= 2),
+    county_code     VARCHAR(3) NOT NULL CHECK (length(county_code) <= 3),
     address         VARCHAR(50) CHECK (length(address) <= 50),
     city            VARCHAR(50) CHECK (length(city) <= 50),
     zip_code        VARCHAR(15) CHECK (length(zip_code) <= 15),
@@ -21,10 +21,10 @@ CREATE TABLE producer_info (
 );
 
 CREATE TABLE farm_info (
-    year        INTEGER,
-    ssn_taxid   VARCHAR(14) CHECK (length(ssn_taxid) <= 14),
-    stat_code   VARCHAR(2) CHECK (length(stat_code) <= 2),
-    county_code VARCHAR(3) CHECK (length(county_code) <= 3),
+    year        INTEGER NOT NULL,
+    ssn_taxid   VARCHAR(14) NOT NULL CHECK (length(ssn_taxid) <= 14),
+    stat_code   VARCHAR(2) NOT NULL CHECK (length(stat_code) <= 2),
+    county_code VARCHAR(3) NOT NULL CHECK (length(county_code) <= 3),
     crop_code   VARCHAR(4) CHECK (length(crop_code) <= 4),
     liability   NUMERIC(14,2),
     premium     NUMERIC(14,2),
@@ -36,13 +36,13 @@ CREATE TABLE farm_info (
 CREATE INDEX farm_info_producer ON farm_info (ssn_taxid, stat_code, county_code, year);
 
 CREATE TABLE current_nisilage_rate (
-    state_code    VARCHAR(2) CHECK (length(state_code) <= 2),
-    county_code   VARCHAR(3) CHECK (length(county_code) <= 3),
-    year          INTEGER,
-    type_code     VARCHAR(3) CHECK (length(type_code) <= 3),
-    practice_code VARCHAR(3) CHECK (length(practice_code) <= 3),
-    coverage      NUMERIC(5,2),
-    r_span        VARCHAR(3) CHECK (length(r_span) <= 3),
+    state_code    VARCHAR(2) NOT NULL CHECK (length(state_code) <= 2),
+    county_code   VARCHAR(3) NOT NULL CHECK (length(county_code) <= 3),
+    year          INTEGER NOT NULL,
+    type_code     VARCHAR(3) NOT NULL CHECK (length(type_code) <= 3),
+    practice_code VARCHAR(3) NOT NULL CHECK (length(practice_code) <= 3),
+    coverage      NUMERIC(5,2) NOT NULL,
+    r_span        VARCHAR(3) NOT NULL CHECK (length(r_span) <= 3),
     low_aph       NUMERIC(10,3),
     high_aph      NUMERIC(10,3),
     rate          NUMERIC(10,3),
@@ -69,20 +69,20 @@ CREATE TABLE t_yield (
 CREATE INDEX t_yield_county ON t_yield (state_code, county_code);
 
 CREATE TABLE st_cnty (
-    state_code  VARCHAR(2) CHECK (length(state_code) <= 2),
+    state_code  VARCHAR(2) NOT NULL CHECK (length(state_code) <= 2),
     state_name  VARCHAR(40) CHECK (length(state_name) <= 40),
-    county_code VARCHAR(3) CHECK (length(county_code) <= 3),
+    county_code VARCHAR(3) NOT NULL CHECK (length(county_code) <= 3),
     county_name VARCHAR(40) CHECK (length(county_name) <= 40),
     PRIMARY KEY (state_code, county_code)
 );
 
 CREATE TABLE state_abbrev (
-    state_abbrev VARCHAR(2) PRIMARY KEY CHECK (length(state_abbrev) <= 2)
+    state_abbrev VARCHAR(2) NOT NULL PRIMARY KEY CHECK (length(state_abbrev) <= 2)
 );
 
 CREATE TABLE agency_db (
     agency_nm      VARCHAR(100) CHECK (length(agency_nm) <= 100),
-    agency_cd      VARCHAR(20) PRIMARY KEY CHECK (length(agency_cd) <= 20),
+    agency_cd      VARCHAR(20) NOT NULL PRIMARY KEY CHECK (length(agency_cd) <= 20),
     agency_address VARCHAR(100) CHECK (length(agency_address) <= 100),
     agency_city    VARCHAR(100) CHECK (length(agency_city) <= 100),
     agency_state   VARCHAR(2) CHECK (length(agency_state) <= 2),
@@ -92,7 +92,7 @@ CREATE TABLE agency_db (
 );
 
 CREATE TABLE company_db (
-    company_nm   VARCHAR(100) PRIMARY KEY CHECK (length(company_nm) <= 100),
+    company_nm   VARCHAR(100) NOT NULL PRIMARY KEY CHECK (length(company_nm) <= 100),
     address      VARCHAR(100) CHECK (length(address) <= 100),
     city_nm      VARCHAR(100) CHECK (length(city_nm) <= 100),
     state_abbrev VARCHAR(2) CHECK (length(state_abbrev) <= 2),
