@@ -519,7 +519,11 @@ DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, const Q
     if (!result)
         return refused(result.message, true);
     if (const DataViewValidation *rule = m_definition.validation(column)) {
-        if (rule->accepts && !rule->accepts(stored))
+        // The rule judges the number as typed, before it is rounded to the
+        // column's places (-0.004 is negative, though it rounds to zero).
+        const bool number = m_definition.columns.at(index).type == DataViewColumn::Type::Decimal;
+        const CellValue judged = number && !entered.isNull() ? CellValue(entered.toDecimal()) : stored;
+        if (rule->accepts && !rule->accepts(judged))
             return refused(rule->message, true);
     }
     return store(row, index, stored);

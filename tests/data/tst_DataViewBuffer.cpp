@@ -429,6 +429,8 @@ void DataViewBufferTest::operatorEntry_data()
     QTest::addColumn<QString>("message"); // part of the refusal shown
 
     QTest::newRow("liability negative") << "liability" << "-5" << false << "" << "You must enter 0 or a number > 0";
+    QTest::newRow("liability negative below a cent")
+        << "liability" << "-0.004" << false << "" << "You must enter 0 or a number > 0";
     QTest::newRow("liability cleared") << "liability" << "" << true << "<null>" << "";
     QTest::newRow("liability blank") << "liability" << "  " << true << "<null>" << "";
     QTest::newRow("liability zero") << "liability" << "0" << true << "0.00" << "";
