@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include <QAtomicInt>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,6 +13,26 @@ QAtomicInt connectionCounter;
 
 // SQLite's code for a database file that cannot be opened.
 const char sqliteCantOpen[] = "14";
+
+// libpq quotes the pieces of a connection string it cannot read, and DbParm
+// may hold a password: such a text is replaced, and no piece of a password
+// value is ever shown.
+QString withoutSecrets(QString text, const QString &dbParm)
+{
+    if (text.contains(QLatin1String("connection info string"))
+        || text.contains(QLatin1String("invalid connection option")))
+        return QStringLiteral("The DbParm setting cannot be read as connect options "
+                              "(keyword=value pairs separated by semicolons).");
+    for (const QString &option : dbParm.split(QLatin1Char(';'))) {
+        const int equals = option.indexOf(QLatin1Char('='));
+        if (equals < 0 || option.left(equals).trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) != 0)
+            continue;
+        static const QRegularExpression separators(QStringLiteral("[\\s'\"]+"));
+        for (const QString &piece : option.mid(equals + 1).split(separators, Qt::SkipEmptyParts))
+            text.replace(piece, QStringLiteral("***"));
+    }
+    return text;
+}
 
 } // namespace
 
@@ -93,6 +114,8 @@ int Connection::connect()
 
     if (!db.open()) {
         recordError(db.lastError());
+        if (!sqlite)
+            m_dbErrorText = withoutSecrets(m_dbErrorText, DbParm);
         if (sqlite) {
             // SQLite's own text does not say which file it could not open.
             recordError(m_dbErrorCode == QLatin1String("-1") ? QString::fromLatin1(sqliteCantOpen) : m_dbErrorCode,

@@ -70,6 +70,11 @@ void StartupTest::connectFailures_data()
         << "[Database]\nDBMS=PostgreSQL\nDatabase=tuvary\nDbParm=host=127.0.0.1;port=1;password=sekrit42;"
            "connect_timeout=2\n"
         << "Unable to connect to the database.  DB Error Code: " << "sekrit42";
+    QTest::newRow("connect options libpq cannot read")
+        << "[Database]\nDBMS=PostgreSQL\nDatabase=tuvary\nDbParm=host=127.0.0.1;password=s3cret tail\n"
+        << "Unable to connect to the database.  DB Error Code: -1DB Error Message: The DbParm setting cannot be "
+           "read"
+        << "tail";
 }
 
 void StartupTest::connectFailures()
