@@ -411,7 +411,14 @@ int rateProducers(Connection &sqlca, const std::optional<ProducerKey> &only, For
         chain.is_state_cd = key->state_code;
         chain.is_county_cd = key->county_code;
         chain.setNoticesShown(false);
-        if (chain.recalc()) {
+        const bool calculated = chain.recalc();
+        // The rates of a failed lookup would read as missing county rates.
+        if (lookups.failures() > 0) {
+            printCliError(QStringLiteral("a county rate lookup failed. DB Error Code: %1 DB Error Message: %2")
+                              .arg(lookups.firstFailureCode(), lookups.firstFailureText().simplified()));
+            return 1;
+        }
+        if (calculated) {
             const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
             writer.writeLine({*key, statusText(decision.outcome), &chain, chain.notices()});
         } else {
@@ -510,6 +517,11 @@ int runRate(const QStringList &arguments)
     if (today.isValid())
         Clock::setToday(today);
     f_yr_calcs(sqlca);
+    if (sqlca.resultCode() == -1) {
+        printCliError(QStringLiteral("cannot read the rate years. DB Error Code: %1 DB Error Message: %2")
+                          .arg(sqlca.dbErrorCode(), sqlca.dbErrorText().simplified()));
+        return 1;
+    }
     return rateProducers(sqlca, only, format);
 }
 

@@ -100,6 +100,10 @@ std::optional<Decimal> RateLookups::fetch(QSqlQuery &query)
 
 void RateLookups::recoverFromFailure()
 {
+    if (m_failures++ == 0) {
+        m_firstFailureCode = m_sqlca.dbErrorCode();
+        m_firstFailureText = m_sqlca.dbErrorText();
+    }
     if (!m_savepoint)
         return;
     m_savepoint->rollback();

@@ -35,6 +35,13 @@ public:
     // that do not change meanwhile, such as rating many producers at once.
     void setRemembersAnswers(bool remembers) { m_remembersAnswers = remembers; }
 
+    // How many lookup statements have failed so far. A worksheet treats a failed
+    // lookup like one that found nothing; a batch run must not.
+    long failures() const { return m_failures; }
+    // The database's code and text of the first failure.
+    QString firstFailureCode() const { return m_firstFailureCode; }
+    QString firstFailureText() const { return m_firstFailureText; }
+
     // current_nisilage_rate.rate: types 026/028, practice 003, span R05, one year.
     std::optional<Decimal> silageRateR05(const QString &state, const QString &county,
                                          std::optional<std::int16_t> year);
@@ -98,5 +105,8 @@ private:
     std::unique_ptr<Statement> m_silageRateForTons;
     std::unique_ptr<Savepoint> m_savepoint; // while a Guard on PostgreSQL lives
     bool m_remembersAnswers = false;
+    long m_failures = 0;
+    QString m_firstFailureCode;
+    QString m_firstFailureText;
     QHash<AnswerKey, std::optional<Decimal>> m_answers;
 };

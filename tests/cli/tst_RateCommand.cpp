@@ -73,6 +73,8 @@ private slots:
     void wrongUse_data();
     void wrongUse();
     void databaseUnreachable();
+    void failedLookupsAreNoMissingRates_data();
+    void failedLookupsAreNoMissingRates();
     void outputThatCannotBeWritten();
 };
 
@@ -178,6 +180,37 @@ void RateCommandTest::databaseUnreachable()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.outLines, QStringList());
     QCOMPARE(run.errLines.size(), 1);
+}
+
+void RateCommandTest::failedLookupsAreNoMissingRates_data()
+{
+    TestDatabase::addBackendColumn();
+    QTest::addColumn<QString>("droppedTable");
+    QTest::addColumn<QString>("errorPart");
+    for (const QString &backend : TestDatabase::backends()) {
+        const QByteArray name = backend.toUtf8();
+        QTest::addRow("base rates/%s", name.constData()) << backend << "tuvary_92" << "county rate lookup failed";
+        QTest::addRow("rate years/%s", name.constData()) << backend << "current_nisilage_rate" << "rate years";
+    }
+}
+
+void RateCommandTest::failedLookupsAreNoMissingRates()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, droppedTable);
+    QFETCH(QString, errorPart);
+    Fixture fixture(backend);
+    if (!fixture.ready)
+        return;
+    QVERIFY(fixture.db.exec(QStringLiteral("DROP TABLE ") + droppedTable));
+    QVERIFY(fixture.db.connection().commit());
+    const CliRun run = runRate(QStringList{"--all"} + fixture.connectionOptions(), fixture.home.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errLines.size(), 1);
+    QVERIFY2(run.errLines.first().contains(errorPart), qPrintable(run.errLines.first()));
+    QVERIFY2(run.errLines.first().contains(droppedTable), qPrintable(run.errLines.first()));
+    for (const QString &line : run.outLines)
+        QVERIFY2(!line.contains(QLatin1String("missing_rates")), qPrintable(line));
 }
 
 void RateCommandTest::outputThatCannotBeWritten()
