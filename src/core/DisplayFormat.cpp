@@ -96,12 +96,3 @@ FormattedText DisplayFormat::apply(const Decimal &value) const
     return {render(m_positive, magnitude), m_positive.red};
 }
 
-FormattedText DisplayFormat::apply(const QString &text) const
-{
-    return {text, false};
-}
-
-FormattedText DisplayFormat::apply(const QString &format, const Decimal &value)
-{
-    return DisplayFormat(format).apply(value);
-}

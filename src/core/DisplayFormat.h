@@ -28,13 +28,8 @@ public:
     explicit DisplayFormat(const QString &format);
 
     QString format() const { return m_format; }
-    bool isGeneral() const { return m_general; }
 
     FormattedText apply(const Decimal &value) const;
-    // Text values are shown as they are by every format.
-    FormattedText apply(const QString &text) const;
-
-    static FormattedText apply(const QString &format, const Decimal &value);
 
 private:
     struct Section

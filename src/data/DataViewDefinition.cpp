@@ -45,11 +45,6 @@ const DataViewTotal *DataViewDefinition::total(const QString &name) const
     return named(totals, name);
 }
 
-const DataViewTextObject *DataViewDefinition::textObject(const QString &name) const
-{
-    return named(textObjects, name);
-}
-
 const DataViewValidation *DataViewDefinition::validation(const QString &name) const
 {
     for (const DataViewValidation &rule : validations) {

@@ -139,7 +139,6 @@ struct DataViewDefinition
     const DataViewField *field(const QString &name) const;
     const DataViewComputedField *computedField(const QString &name) const;
     const DataViewTotal *total(const QString &name) const;
-    const DataViewTextObject *textObject(const QString &name) const;
     const DataViewValidation *validation(const QString &column) const;
     // The fields that the keyboard reaches, in tab order.
     QList<DataViewField> tabFields() const;

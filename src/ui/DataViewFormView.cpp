@@ -116,11 +116,6 @@ QRect DataViewFormView::fieldRect(long row, const QString &field) const
     return placed->value.translated(blockOrigin(row));
 }
 
-QString DataViewFormView::currentField() const
-{
-    return m_currentField >= 0 ? m_model.field(m_currentField).name : QString();
-}
-
 void DataViewFormView::ensureVisible(long row)
 {
     if (row < 1 || row > m_buffer.rowcount())

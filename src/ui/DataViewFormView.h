@@ -34,7 +34,6 @@ public:
     // The row drawn at a viewport point, 0 below the last row.
     long rowAt(const QPoint &point) const;
     // The field the cursor is in, empty when none.
-    QString currentField() const;
     // The first and last row drawn by the latest paint (0, 0 when none).
     std::pair<long, long> paintedRows() const { return m_paintedRows; }
 
