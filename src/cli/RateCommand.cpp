@@ -512,6 +512,8 @@ int runRate(const QStringList &arguments)
     }
 
     Connection sqlca;
+    // Rating only reads: a read-only database, or one on a read-only share, is rated as it is.
+    sqlca.setAccess(Connection::Access::ReadOnly);
     if (!CliConnection::connect(parser, sqlca))
         return 1;
     if (today.isValid())

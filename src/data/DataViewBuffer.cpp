@@ -171,7 +171,7 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
 
     // A failed statement on PostgreSQL spoils the open transaction until it is
     // rolled back to a savepoint; retrieval must not spoil the caller's work.
-    Savepoint savepoint(*m_connection);
+    Savepoint savepoint(*m_connection, Savepoint::Access::Read);
     if (!savepoint.isOpen()) {
         reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
         return -1;
@@ -721,11 +721,10 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
     return true;
 }
 
-int DataViewBuffer::update()
+int DataViewBuffer::writeChanges()
 {
     const QString name = m_definition.name;
-    const bool pending = !m_deleted.empty() || modifiedcount() > 0;
-    if (!pending)
+    if (!hasPendingChanges())
         return 1;
     if (m_definition.updateTable.isEmpty()) {
         Messages::show(databaseErrorTitle,
@@ -742,7 +741,7 @@ int DataViewBuffer::update()
     }
     const QString failure = QStringLiteral("The changes to table %1 could not be saved").arg(m_definition.updateTable);
     const QString kept = QStringLiteral("Nothing was written; the changes are kept and can be saved again.");
-    Savepoint savepoint(*m_connection);
+    Savepoint savepoint(*m_connection, Savepoint::Access::Write);
     if (!savepoint.isOpen()) {
         reportDatabaseError(failure + QStringLiteral(".\n") + kept);
         return -1;
@@ -763,7 +762,11 @@ int DataViewBuffer::update()
         return -1;
     }
     m_connection->recordSuccess();
+    return 1;
+}
 
+void DataViewBuffer::resetupdate()
+{
     m_deleted.clear();
     for (Row &row : m_rows) {
         if (row.status == RowStatus::New)
@@ -771,7 +774,19 @@ int DataViewBuffer::update()
         row.status = RowStatus::NotModified;
         row.original.reset();
     }
+}
+
+int DataViewBuffer::update()
+{
+    if (writeChanges() != 1)
+        return -1;
+    resetupdate();
     return 1;
+}
+
+bool DataViewBuffer::hasPendingChanges() const
+{
+    return !m_deleted.empty() || modifiedcount() > 0;
 }
 
 DataViewBuffer *DataViewBuffer::getchild(const QString &column)

@@ -119,10 +119,17 @@ public:
 
     // Writes the deleted rows, then the changed rows, then the new rows, each
     // found by its key values as retrieved, inside a savepoint and without
-    // commit. Gives 1 and makes every row unchanged; on a database error
-    // rolls back to the savepoint, reports the database's code and text,
-    // keeps every pending change and gives -1.
+    // commit, leaving the row states as they are. Gives 1; on a database
+    // error rolls back to the savepoint, reports the database's code and
+    // text, keeps every pending change and gives -1.
+    int writeChanges();
+    // Marks every row as saved: forgets the deleted rows and makes the others
+    // unchanged. Called once what writeChanges() wrote is committed.
+    void resetupdate();
+    // writeChanges(), then resetupdate() when it succeeded: for writes that a
+    // later save commits along with its own.
     int update();
+    bool hasPendingChanges() const;
 
     // The list of a drop-down column (owned by this buffer), nullptr when the
     // column has no drop-down.

@@ -24,7 +24,7 @@ namespace {
 // PostgreSQL it would otherwise spoil the operator's open transaction.
 std::optional<std::int16_t> rateYear(Connection &sqlca, const QString &aggregate)
 {
-    Savepoint savepoint(sqlca);
+    Savepoint savepoint(sqlca, Savepoint::Access::Read);
     QSqlQuery query(sqlca.database());
     if (!query.exec(QStringLiteral("SELECT %1(year) FROM current_nisilage_rate").arg(aggregate)) || !query.next()) {
         sqlca.recordError(query.lastError());
