@@ -12,11 +12,13 @@
 
 #include "Clock.h"
 #include "Connection.h"
+#include "Definitions.h"
 #include "Globals.h"
 #include "HistoryRows.h"
 #include "RateLookups.h"
 #include "RatingChain.h"
 #include "RatingDisplay.h"
+#include "SqlValue.h"
 
 #include <QCommandLineParser>
 #include <QSqlError>
@@ -104,7 +106,8 @@ struct ProducerResult
     const ProducerKey &key;
     QString status;
     const RatingFigures *figures;
-    const QList<RatingNotice> &notices;
+    // Codes of the conditions met, in the order met.
+    const QStringList &notices;
 };
 
 void appendJsonString(QByteArray &line, const QString &text)
@@ -209,7 +212,7 @@ private:
         for (qsizetype i = 0; i < result.notices.size(); ++i) {
             if (i > 0)
                 m_line += ',';
-            appendJsonString(m_line, ratingNoticeCode(result.notices.at(i)));
+            appendJsonString(m_line, result.notices.at(i));
         }
         m_line += "]}";
     }
@@ -234,11 +237,7 @@ private:
         m_line += ',';
         m_line += expireOf(result).value_or(QString()).toLatin1();
         m_line += ',';
-        for (qsizetype i = 0; i < result.notices.size(); ++i) {
-            if (i > 0)
-                m_line += ';';
-            m_line += ratingNoticeCode(result.notices.at(i)).toLatin1();
-        }
+        appendCsvField(m_line, result.notices.join(QLatin1Char(';')));
     }
 
     void flushLine()
@@ -258,6 +257,8 @@ const char producersSql[] = "SELECT ssn_taxid, state_code, county_code FROM prod
 // retrieves them.
 const char historySql[] = "SELECT year, liability, indemnity, acres_plt, yield FROM farm_info"
                           " WHERE ssn_taxid = ? AND stat_code = ? AND county_code = ? ORDER BY year";
+constexpr int historyColumnCount = 5;
+const char *const historyColumns[historyColumnCount] = {"year", "liability", "indemnity", "acres_plt", "yield"};
 
 // The producer keys, read while the history and the lookups are queried on the
 // same connection. SQLite streams them from one statement. The PostgreSQL
@@ -334,20 +335,31 @@ private:
 };
 
 // One prepared statement that reads each producer's history rows in turn.
+// Values are read as the worksheet's history grid reads them: to the
+// column's places, and a stored value that is not a number as empty.
 class HistoryQuery
 {
 public:
     explicit HistoryQuery(Connection &sqlca) : m_query(sqlca.database())
     {
         m_query.setForwardOnly(sqlca.engine() == Connection::Engine::SQLite);
+        m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         m_prepared = m_query.prepare(QString::fromLatin1(historySql));
+        const auto definition = Definitions::d_farm_info();
+        for (int i = 0; i < historyColumnCount; ++i) {
+            const DataViewColumn *column = definition->column(QString::fromLatin1(historyColumns[i]));
+            m_places[i] = column ? column->places : 0;
+        }
     }
 
-    // Replaces `rows` by the producer's rows; false (see error()) when the
+    // Replaces `rows` by the producer's rows and `notices` by one entry for
+    // each stored value that is not a number
+    // ("not_a_number:farm_info:YEAR:COLUMN"); false (see error()) when the
     // statement failed.
-    bool read(const ProducerKey &key, HistoryRows &rows)
+    bool read(const ProducerKey &key, HistoryRows &rows, QStringList &notices)
     {
         rows.clear();
+        notices.clear();
         if (!m_prepared)
             return false;
         m_query.bindValue(0, key.ssn_taxid);
@@ -355,9 +367,16 @@ public:
         m_query.bindValue(2, key.county_code);
         if (!m_query.exec())
             return false;
+        std::optional<double> values[historyColumnCount];
         while (m_query.next()) {
-            rows.append({numberOf(m_query.value(0)), numberOf(m_query.value(1)), numberOf(m_query.value(2)),
-                         numberOf(m_query.value(3)), numberOf(m_query.value(4))});
+            for (int i = 0; i < historyColumnCount; ++i) {
+                const QVariant stored = m_query.value(i);
+                values[i] = SqlValue::toDecimal(stored, m_places[i]).toDouble();
+                if (!stored.isNull() && !values[i])
+                    notices << QStringLiteral("not_a_number:farm_info:%1:%2")
+                                   .arg(m_query.value(0).toString(), QLatin1String(historyColumns[i]));
+            }
+            rows.append({values[0], values[1], values[2], values[3], values[4]});
         }
         return !m_query.lastError().isValid();
     }
@@ -365,13 +384,9 @@ public:
     QString error() const { return m_query.lastError().text(); }
 
 private:
-    static std::optional<double> numberOf(const QVariant &value)
-    {
-        return value.isNull() ? std::optional<double>() : std::optional<double>(value.toDouble());
-    }
-
     QSqlQuery m_query;
     bool m_prepared = false;
+    int m_places[historyColumnCount] = {};
 };
 
 // Rates the producers and writes their lines. Returns the exit status.
@@ -401,8 +416,9 @@ int rateProducers(Connection &sqlca, const std::optional<ProducerKey> &only, For
     RateLookups lookups(sqlca);
     lookups.setRemembersAnswers(true);
     HistoryRows rows;
+    QStringList storedValueNotices;
     for (; key; key = producers.next()) {
-        if (!history.read(*key, rows)) {
+        if (!history.read(*key, rows, storedValueNotices)) {
             printCliError(QStringLiteral("cannot read the crop history: ") + history.error());
             return 1;
         }
@@ -418,11 +434,16 @@ int rateProducers(Connection &sqlca, const std::optional<ProducerKey> &only, For
                               .arg(lookups.firstFailureCode(), lookups.firstFailureText().simplified()));
             return 1;
         }
+        QStringList notices = storedValueNotices;
+        for (RatingNotice notice : chain.notices())
+            notices << ratingNoticeCode(notice);
         if (calculated) {
             const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
-            writer.writeLine({*key, statusText(decision.outcome), &chain, chain.notices()});
+            if (decision.missingFigure)
+                notices << ratingNoticeCode(*decision.missingFigure);
+            writer.writeLine({*key, statusText(decision.outcome), &chain, notices});
         } else {
-            writer.writeLine({*key, QStringLiteral("no_rows"), nullptr, chain.notices()});
+            writer.writeLine({*key, QStringLiteral("no_rows"), nullptr, notices});
         }
     }
     if (!producers.error().isEmpty()) {
@@ -518,8 +539,7 @@ int runRate(const QStringList &arguments)
         return 1;
     if (today.isValid())
         Clock::setToday(today);
-    f_yr_calcs(sqlca);
-    if (sqlca.resultCode() == -1) {
+    if (!f_yr_calcs(sqlca)) {
         printCliError(QStringLiteral("cannot read the rate years. DB Error Code: %1 DB Error Message: %2")
                           .arg(sqlca.dbErrorCode(), sqlca.dbErrorText().simplified()));
         return 1;
