@@ -4,12 +4,30 @@
 #include "DatabaseSettings.h"
 
 #include <QCommandLineParser>
+#include <QSqlError>
 
 #include <cstdio>
 
 void printCliError(const QString &message)
 {
     std::fprintf(stderr, "tuvary-cli: %s\n", qUtf8Printable(message));
+}
+
+QString databaseErrorLine(const QString &code, const QString &text)
+{
+    QString first;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        first = line.simplified();
+        if (!first.isEmpty())
+            break;
+    }
+    return QStringLiteral("DB Error Code: %1 DB Error Message: %2").arg(code.isEmpty() ? QStringLiteral("-1") : code, first);
+}
+
+QString databaseErrorLine(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText();
+    return databaseErrorLine(error.nativeErrorCode(), text);
 }
 
 void CliConnection::addOptions(QCommandLineParser &parser)
@@ -55,7 +73,7 @@ bool CliConnection::connect(const QCommandLineParser &parser, Connection &connec
         return false;
     if (connection.connect() == 0)
         return true;
-    printCliError(QStringLiteral("cannot connect to the database. DB Error Code: %1 DB Error Message: %2")
-                      .arg(connection.dbErrorCode(), connection.dbErrorText().simplified()));
+    printCliError(QStringLiteral("cannot connect to the database. ")
+                  + databaseErrorLine(connection.dbErrorCode(), connection.dbErrorText()));
     return false;
 }

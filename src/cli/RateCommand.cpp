@@ -278,14 +278,14 @@ public:
             m_batched = true;
             QSqlQuery declare(m_sqlca.database());
             if (!declare.exec(QStringLiteral("DECLARE tuvary_rate_producers NO SCROLL CURSOR FOR ") + sql)) {
-                m_error = declare.lastError().text();
+                m_error = databaseErrorLine(declare.lastError());
                 return false;
             }
             return fetchBatch();
         }
         m_query.setForwardOnly(m_sqlca.engine() == Connection::Engine::SQLite);
         if (!m_query.prepare(sql)) {
-            m_error = m_query.lastError().text();
+            m_error = databaseErrorLine(m_query.lastError());
             return false;
         }
         if (only) {
@@ -294,7 +294,7 @@ public:
             m_query.addBindValue(only->county_code);
         }
         if (!m_query.exec()) {
-            m_error = m_query.lastError().text();
+            m_error = databaseErrorLine(m_query.lastError());
             return false;
         }
         return true;
@@ -305,7 +305,7 @@ public:
     {
         if (!m_query.next()) {
             if (m_query.lastError().isValid()) {
-                m_error = m_query.lastError().text();
+                m_error = databaseErrorLine(m_query.lastError());
                 return std::nullopt;
             }
             if (!m_batched || m_batchSize == 0 || !fetchBatch() || !m_query.next())
@@ -320,7 +320,7 @@ private:
     bool fetchBatch()
     {
         if (!m_query.exec(QStringLiteral("FETCH FORWARD 2000 FROM tuvary_rate_producers"))) {
-            m_error = m_query.lastError().text();
+            m_error = databaseErrorLine(m_query.lastError());
             return false;
         }
         m_batchSize = m_query.size();
@@ -381,7 +381,7 @@ public:
         return !m_query.lastError().isValid();
     }
 
-    QString error() const { return m_query.lastError().text(); }
+    QString error() const { return databaseErrorLine(m_query.lastError()); }
 
 private:
     QSqlQuery m_query;
@@ -394,12 +394,12 @@ int rateProducers(Connection &sqlca, const std::optional<ProducerKey> &only, For
 {
     ProducerKeys producers(sqlca);
     if (!producers.open(only)) {
-        printCliError(QStringLiteral("cannot read the producers: ") + producers.error());
+        printCliError(QStringLiteral("cannot read the producers. ") + producers.error());
         return 1;
     }
     std::optional<ProducerKey> key = producers.next();
     if (!key && !producers.error().isEmpty()) {
-        printCliError(QStringLiteral("cannot read the producers: ") + producers.error());
+        printCliError(QStringLiteral("cannot read the producers. ") + producers.error());
         return 1;
     }
     if (only && !key) {
@@ -419,7 +419,7 @@ int rateProducers(Connection &sqlca, const std::optional<ProducerKey> &only, For
     QStringList storedValueNotices;
     for (; key; key = producers.next()) {
         if (!history.read(*key, rows, storedValueNotices)) {
-            printCliError(QStringLiteral("cannot read the crop history: ") + history.error());
+            printCliError(QStringLiteral("cannot read the crop history. ") + history.error());
             return 1;
         }
         // A fresh chain per producer, as a freshly opened worksheet.
@@ -430,8 +430,8 @@ int rateProducers(Connection &sqlca, const std::optional<ProducerKey> &only, For
         const bool calculated = chain.recalc();
         // The rates of a failed lookup would read as missing county rates.
         if (lookups.failures() > 0) {
-            printCliError(QStringLiteral("a county rate lookup failed. DB Error Code: %1 DB Error Message: %2")
-                              .arg(lookups.firstFailureCode(), lookups.firstFailureText().simplified()));
+            printCliError(QStringLiteral("a county rate lookup failed. ")
+                          + databaseErrorLine(lookups.firstFailureCode(), lookups.firstFailureText()));
             return 1;
         }
         QStringList notices = storedValueNotices;
@@ -447,7 +447,7 @@ int rateProducers(Connection &sqlca, const std::optional<ProducerKey> &only, For
         }
     }
     if (!producers.error().isEmpty()) {
-        printCliError(QStringLiteral("cannot read the producers: ") + producers.error());
+        printCliError(QStringLiteral("cannot read the producers. ") + producers.error());
         return 1;
     }
     if (!writer.finish()) {
@@ -515,8 +515,10 @@ int runRate(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("today"))) {
         const QString text = parser.value(QStringLiteral("today"));
         today = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        if (!today.isValid()) {
-            printCliError(QStringLiteral("--today needs a date as YYYY-MM-DD, not \"%1\"").arg(text));
+        // A crop year is a calendar year from 1900 to 9999.
+        if (!today.isValid() || today.year() < 1900 || today.year() > 9999) {
+            printCliError(
+                QStringLiteral("--today needs a date as YYYY-MM-DD in the years 1900 to 9999, not \"%1\"").arg(text));
             return 2;
         }
     }
@@ -540,8 +542,8 @@ int runRate(const QStringList &arguments)
     if (today.isValid())
         Clock::setToday(today);
     if (!f_yr_calcs(sqlca)) {
-        printCliError(QStringLiteral("cannot read the rate years. DB Error Code: %1 DB Error Message: %2")
-                          .arg(sqlca.dbErrorCode(), sqlca.dbErrorText().simplified()));
+        printCliError(QStringLiteral("cannot read the rate years. ")
+                      + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
         return 1;
     }
     return rateProducers(sqlca, only, format);

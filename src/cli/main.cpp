@@ -23,6 +23,15 @@ void printUsage(FILE *stream)
                          "comes from the configuration file. \"tuvary-cli COMMAND --help\" tells more.\n");
 }
 
+// The SQL driver warns once for every statement it cannot free after the
+// server went away; the command has already said in one line what failed.
+void quietAfterLostConnection(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Unable to free statement")))
+        return;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
 
 void printCommandHelp(const QCommandLineParser &parser, const QString &command)
@@ -45,6 +54,7 @@ const QList<CliCommand> &CliCommandRegistration::all()
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    qInstallMessageHandler(quietAfterLostConnection);
     QCoreApplication::setApplicationName(QStringLiteral("tuvary-cli"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
