@@ -1,0 +1,356 @@
+#include "CsvImport.h"
+
+#include "BulkStatement.h"
+#include "Connection.h"
+#include "CsvReader.h"
+#include "DataViewBuffer.h"
+#include "Savepoint.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString cornCrop = QStringLiteral("041");
+const QString cropColumn = QStringLiteral("crop_code");
+const QChar keySeparator = QChar(0x1f);
+
+QString equalsTerms(const QStringList &columns)
+{
+    QStringList terms;
+    for (const QString &column : columns)
+        terms << column + QStringLiteral(" = ?");
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString databaseText(const Connection &connection)
+{
+    return QStringLiteral("database error %1: %2").arg(connection.dbErrorCode(), connection.dbErrorText());
+}
+
+// A row that passed every check, with whether it replaces a stored row.
+struct GoodRow
+{
+    long line;
+    std::vector<CellValue> values;
+    bool replaces;
+};
+
+// One run of an import: the file's header, the checks of each line and the
+// statements they use.
+class ImportRun
+{
+public:
+    ImportRun(Connection &connection, const ExchangeTable &table, bool replace, bool dryRun)
+        : m_connection(connection), m_table(table), m_definition(table.definition()), m_replace(replace),
+          m_dryRun(dryRun), m_buffer(table.sharedDefinition())
+    {
+    }
+
+    ImportReport run(const QString &path);
+
+private:
+    bool prepareStatements();
+    bool takeHeader(const CsvReader::Record &record);
+    bool takeLine(const CsvReader::Record &record);
+    void refuse(long line, const QString &column, const QString &value, const QString &reason);
+    void bindColumns(BulkStatement &statement, const QStringList &columns, const std::vector<CellValue> &values,
+                     int first = 0) const;
+    bool exists(BulkStatement &statement, const QStringList &columns, const std::vector<CellValue> &values);
+    bool writeRows();
+
+    Connection &m_connection;
+    const ExchangeTable &m_table;
+    const DataViewDefinition &m_definition;
+    bool m_replace;
+    bool m_dryRun;
+    ImportReport m_report;
+    QString m_fileName;
+
+    DataViewBuffer m_buffer;
+    // The definition's column for each field of the file's lines.
+    QList<int> m_fieldColumns;
+    bool m_hasCropColumn = false;
+    bool m_headerTaken = false;
+    // The bad lines so far and the problems of the line being checked.
+    long m_lineProblems = 0;
+    QHash<QString, long> m_keysSeen;
+    QHash<QString, bool> m_producersFound;
+    std::vector<GoodRow> m_rows;
+
+    std::unique_ptr<BulkStatement> m_keyTaken;
+    std::unique_ptr<BulkStatement> m_producerFound;
+};
+
+void ImportRun::refuse(long line, const QString &column, const QString &value, const QString &reason)
+{
+    if (m_lineProblems++ == 0)
+        ++m_report.badLines;
+    if (m_report.badLines <= CsvImport::reportedBadLines)
+        m_report.problems.append({line, column, value, reason});
+}
+
+bool ImportRun::prepareStatements()
+{
+    m_keyTaken = std::make_unique<BulkStatement>(
+        m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_table.table(), equalsTerms(m_table.keyColumns())));
+    if (!m_keyTaken->isPrepared())
+        return false;
+    if (m_table.kind() == ExchangeTable::Kind::History) {
+        m_producerFound = std::make_unique<BulkStatement>(
+            m_connection, QStringLiteral("SELECT 1 FROM producer_info WHERE ssn_taxid = ? AND state_code = ? "
+                                         "AND county_code = ?"));
+        if (!m_producerFound->isPrepared())
+            return false;
+    }
+    return true;
+}
+
+bool ImportRun::takeHeader(const CsvReader::Record &record)
+{
+    m_headerTaken = true;
+    const QString where = QStringLiteral("%1 line %2").arg(m_fileName).arg(record.line);
+    if (!record.notUtf8.isEmpty()) {
+        m_report.fileError = QStringLiteral("%1: the header is no UTF-8 text; save the file as CSV in UTF-8").arg(where);
+        return false;
+    }
+    QList<int> seen;
+    for (const QString &field : record.fields) {
+        const QString name = field.trimmed().toLower();
+        const int column = m_definition.columnIndex(name);
+        if (column < 0) {
+            QString hint;
+            if (m_table.kind() == ExchangeTable::Kind::History && name == QLatin1String("state_code"))
+                hint = QStringLiteral(" (the state column of farm_info is named stat_code)");
+            m_report.fileError = QStringLiteral("%1: \"%2\" is no column of %3%4; its columns are %5")
+                                     .arg(where, field, m_table.table(), hint,
+                                          m_table.columnNames().join(QStringLiteral(", ")));
+            return false;
+        }
+        if (seen.contains(column)) {
+            m_report.fileError = QStringLiteral("%1: the header names the column %2 twice").arg(where, name);
+            return false;
+        }
+        seen << column;
+    }
+    QStringList missingKeys;
+    for (const QString &key : m_table.keyColumns()) {
+        if (!seen.contains(m_definition.columnIndex(key)))
+            missingKeys << key;
+    }
+    if (!missingKeys.isEmpty()) {
+        m_report.fileError = QStringLiteral("%1: the header lacks the key column %2 of %3; the first line must name "
+                                            "the columns")
+                                 .arg(where, missingKeys.join(QStringLiteral(", ")), m_table.table());
+        return false;
+    }
+    m_fieldColumns = seen;
+    m_hasCropColumn = m_definition.columnIndex(cropColumn) >= 0 && seen.contains(m_definition.columnIndex(cropColumn));
+    return true;
+}
+
+void ImportRun::bindColumns(BulkStatement &statement, const QStringList &columns, const std::vector<CellValue> &values,
+                            int first) const
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        const int index = m_definition.columnIndex(columns.at(i));
+        statement.bind(first + i, m_definition.columns.at(index).type, values[size_t(index)]);
+    }
+}
+
+bool ImportRun::exists(BulkStatement &statement, const QStringList &columns, const std::vector<CellValue> &values)
+{
+    bindColumns(statement, columns, values);
+    return statement.exec() && statement.next();
+}
+
+bool ImportRun::takeLine(const CsvReader::Record &record)
+{
+    const long line = record.line;
+    m_lineProblems = 0;
+    if (record.fields.size() != m_fieldColumns.size()) {
+        refuse(line, {}, {},
+               QStringLiteral("the line has %1 fields; the header names %2 columns")
+                   .arg(record.fields.size())
+                   .arg(m_fieldColumns.size()));
+        return true;
+    }
+    m_buffer.reset();
+    m_buffer.insertrow(0);
+    for (int field = 0; field < m_fieldColumns.size(); ++field) {
+        const QString &column = m_definition.columns.at(m_fieldColumns.at(field)).name;
+        if (record.notUtf8.contains(field)) {
+            refuse(line, column, {}, QStringLiteral("the value is no UTF-8 text; save the file as CSV in UTF-8"));
+            continue;
+        }
+        const QString &typed = record.fields.at(field);
+        const bool defaultCrop = column == cropColumn && typed.trimmed().isEmpty();
+        const DataViewBuffer::ItemResult stored = m_buffer.setitemFromOperator(1, column, defaultCrop ? cornCrop : typed);
+        if (!stored)
+            refuse(line, column, typed, stored.message);
+    }
+    if (!m_hasCropColumn && m_definition.columnIndex(cropColumn) >= 0)
+        m_buffer.setitemFromOperator(1, cropColumn, cornCrop);
+    if (m_lineProblems > 0)
+        return true;
+
+    std::vector<CellValue> values;
+    values.reserve(size_t(m_definition.columns.size()));
+    for (const DataViewColumn &column : m_definition.columns)
+        values.push_back(m_buffer.getitem(1, column.name));
+
+    QStringList keyParts;
+    for (const QString &key : m_table.keyColumns()) {
+        const CellValue &value = values[size_t(m_definition.columnIndex(key))];
+        if (value.isNull())
+            refuse(line, key, {}, QStringLiteral("%1 is part of the key and must have a value").arg(key));
+        keyParts << value.toText();
+    }
+    if (m_lineProblems > 0)
+        return true;
+    const QString keyColumns = m_table.keyColumns().join(QStringLiteral(", "));
+    const QString keyText = keyParts.join(QStringLiteral(", "));
+    const QString key = keyParts.join(keySeparator);
+    const auto earlier = m_keysSeen.constFind(key);
+    if (earlier != m_keysSeen.cend()) {
+        refuse(line, keyColumns, keyText, QStringLiteral("line %1 has the same key").arg(earlier.value()));
+        return true;
+    }
+    m_keysSeen.insert(key, line);
+
+    if (m_producerFound) {
+        const QStringList producer = m_table.producerColumns();
+        QStringList producerParts;
+        for (const QString &column : producer)
+            producerParts << values[size_t(m_definition.columnIndex(column))].toText();
+        const QString producerKey = producerParts.join(keySeparator);
+        auto found = m_producersFound.find(producerKey);
+        if (found == m_producersFound.end()) {
+            const bool present = exists(*m_producerFound, producer, values);
+            if (m_producerFound->failed())
+                return false;
+            found = m_producersFound.insert(producerKey, present);
+        }
+        if (!found.value()) {
+            refuse(line, producer.join(QStringLiteral(", ")), producerParts.join(QStringLiteral(", ")),
+                   QStringLiteral("no producer in producer_info has this ssn_taxid, state code and county code; "
+                                  "import the producer first"));
+            return true;
+        }
+    }
+
+    const bool taken = exists(*m_keyTaken, m_table.keyColumns(), values);
+    if (m_keyTaken->failed())
+        return false;
+    if (taken && !m_replace) {
+        refuse(line, keyColumns, keyText,
+               QStringLiteral("%1 holds a row with this key already; --replace replaces it").arg(m_table.table()));
+        return true;
+    }
+    if (taken)
+        ++m_report.replaced;
+    else
+        ++m_report.inserted;
+    // Once a line is bad nothing is written: the rows are no longer kept.
+    if (m_report.badLines == 0 && !m_dryRun)
+        m_rows.push_back({line, std::move(values), taken});
+    return true;
+}
+
+bool ImportRun::writeRows()
+{
+    const QStringList columns = m_table.columnNames();
+    QStringList markers;
+    QStringList assignments;
+    for (const QString &column : columns) {
+        markers << QStringLiteral("?");
+        assignments << column + QStringLiteral(" = ?");
+    }
+    BulkStatement insert(m_connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(m_table.table(), columns.join(QStringLiteral(", ")),
+                                                markers.join(QStringLiteral(", "))));
+    BulkStatement update(m_connection, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                           .arg(m_table.table(), assignments.join(QStringLiteral(", ")),
+                                                equalsTerms(m_table.keyColumns())));
+    if (!insert.isPrepared() || !update.isPrepared()) {
+        m_report.databaseError = QStringLiteral("cannot write to %1: %2").arg(m_table.table(), databaseText(m_connection));
+        return false;
+    }
+    for (const GoodRow &row : m_rows) {
+        BulkStatement &statement = row.replaces ? update : insert;
+        bindColumns(statement, columns, row.values);
+        if (row.replaces)
+            bindColumns(statement, m_table.keyColumns(), row.values, int(columns.size()));
+        if (!statement.exec()) {
+            m_report.databaseError = QStringLiteral("cannot write line %1 of %2 to %3: %4")
+                                         .arg(row.line)
+                                         .arg(m_fileName, m_table.table(), databaseText(m_connection));
+            return false;
+        }
+    }
+    return true;
+}
+
+ImportReport ImportRun::run(const QString &path)
+{
+    m_fileName = QFileInfo(path).fileName();
+    if (!QFileInfo(path).isFile()) {
+        m_report.fileError = QStringLiteral("there is no file %1").arg(path);
+        return m_report;
+    }
+    // A dry run only reads; a real one holds the write lock from the first
+    // check to the commit, so nothing changes between the two.
+    Savepoint savepoint(m_connection, m_dryRun ? Savepoint::Access::Read : Savepoint::Access::Write);
+    if (!savepoint.isOpen()) {
+        m_report.databaseError =
+            QStringLiteral("cannot begin the import into %1: %2").arg(m_table.table(), databaseText(m_connection));
+        return m_report;
+    }
+    bool databaseFailed = !prepareStatements();
+    CsvReader reader;
+    const bool read = !databaseFailed && reader.read(path, [&](const CsvReader::Record &record) {
+        if (!m_headerTaken)
+            return takeHeader(record);
+        if (takeLine(record))
+            return true;
+        databaseFailed = true;
+        return false;
+    });
+    if (databaseFailed) {
+        m_report.databaseError =
+            QStringLiteral("cannot check %1 against %2: %3").arg(m_fileName, m_table.table(), databaseText(m_connection));
+    } else if (!read) {
+        m_report.fileError = reader.error();
+    } else if (!m_headerTaken) {
+        m_report.fileError = QStringLiteral("%1 is empty: its first line must name the columns").arg(m_fileName);
+    }
+    if (m_report.fileError.isEmpty() && m_report.databaseError.isEmpty() && m_report.badLines == 0 && !m_dryRun)
+        m_report.written = writeRows();
+    m_keyTaken.reset();
+    m_producerFound.reset();
+    if (!m_report.written) {
+        savepoint.rollback();
+        return m_report;
+    }
+    if (!savepoint.commit()) {
+        m_report.written = false;
+        m_report.databaseError = QStringLiteral("cannot commit the import into %1: %2")
+                                     .arg(m_table.table(), databaseText(m_connection));
+    }
+    return m_report;
+}
+
+} // namespace
+
+CsvImport::CsvImport(Connection &connection, const ExchangeTable &table) : m_connection(connection), m_table(table)
+{
+}
+
+ImportReport CsvImport::run(const QString &path)
+{
+    return ImportRun(m_connection, m_table, m_replace, m_dryRun).run(path);
+}
