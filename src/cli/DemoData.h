@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 class Connection;
 
 // A fixed set of data to try the program on: every state and county, the
@@ -15,5 +17,10 @@ namespace DemoData {
 // lastCropYear; the histories end there or a year earlier. On failure nothing
 // is kept and the connection records the database's error.
 bool fill(Connection &connection, int lastCropYear);
+
+// The text of demo-history.csv: crop years that four demo producers lack in
+// the demo database, as a spreadsheet hands them over, one of them with a
+// negative liability that an import refuses until the line is mended.
+QByteArray historyCsv(int lastCropYear);
 
 } // namespace DemoData
