@@ -64,6 +64,11 @@ void BulkStatement::bind(int position, DataViewColumn::Type type, const CellValu
         m_query.bindValue(position, bound);
         return;
     }
+    // SQLite takes new values only once the statement is back at its start.
+    if (m_stepped) {
+        sqlite3_reset(m_statement);
+        m_stepped = false;
+    }
     const int index = position + 1;
     if (value.isNull()) {
         sqlite3_bind_null(m_statement, index);
@@ -94,14 +99,17 @@ bool BulkStatement::exec()
         }
         return true;
     }
-    sqlite3_reset(m_statement);
+    if (m_stepped)
+        sqlite3_reset(m_statement);
     const int result = sqlite3_step(m_statement);
     if (result == SQLITE_ROW) {
         m_rowWaiting = true;
+        m_stepped = true;
         return true;
     }
     // Reset at once, so that no statement holds the database between rows.
     sqlite3_reset(m_statement);
+    m_stepped = false;
     m_done = true;
     if (result == SQLITE_DONE)
         return true;
@@ -133,6 +141,7 @@ bool BulkStatement::next()
     if (result != SQLITE_DONE)
         recordSqliteError();
     sqlite3_reset(m_statement);
+    m_stepped = false;
     return false;
 }
 

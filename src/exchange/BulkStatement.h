@@ -50,4 +50,6 @@ private:
     // SQLite: exec() already stepped onto the first row.
     bool m_rowWaiting = false;
     bool m_done = false;
+    // SQLite: the statement has stepped onto a row and not been reset since.
+    bool m_stepped = false;
 };
