@@ -7,8 +7,10 @@
 #include <QRandomGenerator>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +18,70 @@ namespace {
 
 // The digits a double carries faithfully.
 const int doubleDigits = 15;
+
+std::uint32_t little(const QByteArray &bytes, qsizetype at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+// The rows that the sheet of a finished workbook holds complete, or -1 when
+// the workbook cannot be read. The library does not notice every failed write
+// (a full disk cuts its temporary files short and the workbook still closes),
+// so the finished file is read back before it takes its place.
+long completeRows(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray zip = file.readAll();
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > zip.size())
+        return -1;
+    const QByteArray sheetName("xl/worksheets/sheet1.xml");
+    qsizetype entry = little(zip, end + 16, 4);
+    for (std::uint32_t i = 0, entries = little(zip, end + 10, 2); i < entries; ++i) {
+        if (entry + 46 > zip.size() || little(zip, entry, 4) != 0x02014b50)
+            return -1;
+        const std::uint32_t compressed = little(zip, entry + 20, 4);
+        const std::uint32_t nameSize = little(zip, entry + 28, 2);
+        const std::uint32_t local = little(zip, entry + 42, 4);
+        if (zip.mid(entry + 46, nameSize) != sheetName || little(zip, entry + 10, 2) != Z_DEFLATED) {
+            entry += 46 + nameSize + little(zip, entry + 30, 2) + little(zip, entry + 32, 2);
+            continue;
+        }
+        if (qsizetype(local) + 30 > zip.size())
+            return -1;
+        const qsizetype data = local + 30 + little(zip, local + 26, 2) + little(zip, local + 28, 2);
+        if (data + compressed > zip.size())
+            return -1;
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return -1;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data));
+        stream.avail_in = compressed;
+        const QByteArray rowEnd("</row>");
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        QByteArray carried;
+        long rows = 0;
+        int result = Z_OK;
+        while (result == Z_OK) {
+            stream.next_out = reinterpret_cast<Bytef *>(chunk.data());
+            stream.avail_out = uInt(chunk.size());
+            result = inflate(&stream, Z_NO_FLUSH);
+            const QByteArray text = carried + chunk.left(chunk.size() - stream.avail_out);
+            for (qsizetype at = text.indexOf(rowEnd); at >= 0; at = text.indexOf(rowEnd, at + rowEnd.size()))
+                ++rows;
+            // A tag cut by the chunk's end is counted with the next chunk.
+            carried = text.right(rowEnd.size() - 1);
+        }
+        inflateEnd(&stream);
+        return result == Z_STREAM_END ? rows : -1;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -86,10 +152,19 @@ lxw_format *XlsxSheet::placesFormat(int places)
     return found->second;
 }
 
+void XlsxSheet::countRow(int row)
+{
+    if (row != m_lastRow) {
+        m_lastRow = row;
+        ++m_rowsWritten;
+    }
+}
+
 void XlsxSheet::writeText(int row, int column, const QString &text)
 {
     if (!m_sheet || text.isNull())
         return;
+    countRow(row);
     note(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), nullptr));
 }
 
@@ -102,6 +177,7 @@ void XlsxSheet::writeNumber(int row, int column, const Decimal &value)
         writeText(row, column, text);
         return;
     }
+    countRow(row);
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     const int places = point < 0 ? 0 : int(text.size() - point - 1);
     note(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), *value.toDouble(), placesFormat(places)));
@@ -111,6 +187,7 @@ void XlsxSheet::writeDate(int row, int column, const QDate &date)
 {
     if (!m_sheet || !date.isValid())
         return;
+    countRow(row);
     lxw_datetime day{date.year(), date.month(), date.day(), 0, 0, 0.0};
     note(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &day, m_dateFormat));
 }
@@ -128,6 +205,8 @@ bool XlsxSheet::finish()
     const lxw_error closed = workbook_close(m_workbook);
     m_workbook = nullptr;
     note(closed);
+    if (m_error.isEmpty() && completeRows(m_temporaryPath) != m_rowsWritten)
+        m_error = QStringLiteral("cannot write %1: the workbook was cut short (is the disk full?)").arg(m_path);
     if (m_error.isEmpty() && std::rename(QFile::encodeName(m_temporaryPath).constData(),
                                          QFile::encodeName(m_path).constData())
                                  != 0)

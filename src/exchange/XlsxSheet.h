@@ -27,7 +27,8 @@ public:
     // False (see error()) when the workbook could not be begun.
     bool isOpen() const { return m_sheet != nullptr; }
 
-    // Rows and columns count from 0; a null value leaves the cell empty.
+    // Rows and columns count from 0, rows in ascending order; a null value
+    // leaves the cell empty.
     void writeText(int row, int column, const QString &text);
     void writeNumber(int row, int column, const Decimal &value);
     void writeDate(int row, int column, const QDate &date);
@@ -43,6 +44,7 @@ public:
 
 private:
     lxw_format *placesFormat(int places);
+    void countRow(int row);
     void note(int status);
 
     QString m_path;
@@ -52,4 +54,7 @@ private:
     lxw_format *m_dateFormat = nullptr;
     std::map<int, lxw_format *> m_placesFormats;
     QString m_error;
+    // The rows that hold a cell, for the check of the finished file.
+    int m_lastRow = -1;
+    long m_rowsWritten = 0;
 };
