@@ -1,0 +1,33 @@
+#include "ToolbarIcon.h"
+
+#include <QApplication>
+
+namespace {
+
+const QString installedTheme = QStringLiteral("Adwaita");
+
+void chooseTheme()
+{
+    static bool chosen = false;
+    if (chosen)
+        return;
+    chosen = true;
+    // Without a desktop the platform offers only "hicolor", which holds no
+    // action pictures; a desktop theme that lacks a name falls back to ours.
+    const QString platformTheme = QIcon::themeName();
+    if (platformTheme.isEmpty() || platformTheme == QLatin1String("hicolor"))
+        QIcon::setThemeName(installedTheme);
+    else if (QIcon::fallbackThemeName().isEmpty())
+        QIcon::setFallbackThemeName(installedTheme);
+}
+
+} // namespace
+
+QIcon ToolbarIcon::find(const QString &iconName, QStyle::StandardPixmap fallback)
+{
+    chooseTheme();
+    const QIcon themed = QIcon::fromTheme(iconName);
+    if (!themed.isNull())
+        return themed;
+    return QApplication::style()->standardIcon(fallback);
+}
