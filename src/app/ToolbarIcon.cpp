@@ -1,6 +1,7 @@
 #include "ToolbarIcon.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 namespace {
 
@@ -12,6 +13,16 @@ void chooseTheme()
     if (chosen)
         return;
     chosen = true;
+    // Some platforms (offscreen) look only inside the program for themes.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    const QStringList installed =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                  QStandardPaths::LocateDirectory);
+    for (const QString &folder : installed) {
+        if (!searchPaths.contains(folder))
+            searchPaths << folder;
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
     // Without a desktop the platform offers only "hicolor", which holds no
     // action pictures; a desktop theme that lacks a name falls back to ours.
     const QString platformTheme = QIcon::themeName();

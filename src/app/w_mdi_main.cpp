@@ -92,6 +92,19 @@ w_mdi_main::w_mdi_main(Connection &sqlca, QWidget *parent)
         QMetaObject::invokeMethod(this, &w_mdi_main::openFirstRunWindow, Qt::QueuedConnection);
 }
 
+w_mdi_main::~w_mdi_main()
+{
+    // The sheets go with the client area; the half-destroyed frame must not
+    // rebuild its menu bar for each of them.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+    for (const OpenSheet &open : std::as_const(m_openSheets)) {
+        if (open.sheet)
+            disconnect(open.sheet, nullptr, this, nullptr);
+        if (open.window)
+            disconnect(open.window, nullptr, this, nullptr);
+    }
+}
+
 void w_mdi_main::decideLoadNewRates()
 {
     const bool tableLacksCurrentYear = gl_max_db_year && gl_curr_year && *gl_max_db_year < *gl_curr_year;
@@ -161,7 +174,10 @@ Sheet *w_mdi_main::openSheet(const QString &windowClass, int windowListPosition)
     QMdiSubWindow *window = m_mdiArea->addSubWindow(sheet);
     window->setObjectName(windowClass + QStringLiteral("_sheet"));
     m_openSheets.append({sheet, window, windowListPosition});
-    connect(sheet, &QObject::destroyed, this, &w_mdi_main::forgetClosedSheets);
+    // A sheet that closes itself takes its frame within the client area along;
+    // the frame follows once both are gone.
+    connect(sheet, &QObject::destroyed, window, &QObject::deleteLater);
+    connect(window, &QObject::destroyed, this, &w_mdi_main::forgetClosedSheets, Qt::QueuedConnection);
     connect(sheet, &QWidget::windowTitleChanged, this, &w_mdi_main::refreshWindowLists);
     window->move(place);
     window->show();
@@ -222,7 +238,7 @@ void w_mdi_main::showActiveMenu()
 
 void w_mdi_main::forgetClosedSheets()
 {
-    m_openSheets.removeIf([](const OpenSheet &open) { return !open.sheet; });
+    m_openSheets.removeIf([](const OpenSheet &open) { return !open.sheet || !open.window; });
     showActiveMenu();
     refreshWindowLists();
 }

@@ -27,6 +27,7 @@ class w_mdi_main : public QMainWindow, public SheetHost
 
 public:
     explicit w_mdi_main(Connection &sqlca, QWidget *parent = nullptr);
+    ~w_mdi_main() override;
 
     QAction *mainMenuItem(const QString &name) const override;
     QStatusBar *statusLine() const override;

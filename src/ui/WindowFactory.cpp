@@ -17,11 +17,6 @@ void WindowFactory::add(const QString &windowClass, Maker maker)
     makers().insert(windowClass, std::move(maker));
 }
 
-bool WindowFactory::has(const QString &windowClass)
-{
-    return makers().contains(windowClass);
-}
-
 QWidget *WindowFactory::make(const QString &windowClass, Connection &sqlca, SheetHost *host, QWidget *parent)
 {
     const auto found = makers().constFind(windowClass);

@@ -17,7 +17,6 @@ namespace WindowFactory {
 using Maker = std::function<QWidget *(Connection &sqlca, SheetHost *host, QWidget *parent)>;
 
 void add(const QString &windowClass, Maker maker);
-bool has(const QString &windowClass);
 // A new instance, nullptr when no such class is registered.
 QWidget *make(const QString &windowClass, Connection &sqlca, SheetHost *host, QWidget *parent);
 
