@@ -30,7 +30,7 @@ const QString firstRunCompanyWindow = QStringLiteral("w_comp_info_org");
 const QString windowListName = QStringLiteral("window_list");
 
 // The rows of company_db; 0 when the count fails, as for an empty table.
-std::optional<int> companyCount(Connection &sqlca)
+int companyCount(Connection &sqlca)
 {
     Savepoint savepoint(sqlca, Savepoint::Access::Read);
     QSqlQuery query(sqlca.database());
@@ -38,13 +38,11 @@ std::optional<int> companyCount(Connection &sqlca)
         sqlca.recordError(query.lastError());
         return 0;
     }
-    const QVariant count = query.value(0);
+    const int count = query.value(0).toInt();
     query.finish();
     savepoint.release();
     sqlca.recordSuccess();
-    if (count.isNull())
-        return std::nullopt;
-    return count.toInt();
+    return count;
 }
 
 } // namespace
@@ -58,6 +56,7 @@ w_mdi_main::w_mdi_main(Connection &sqlca, QWidget *parent)
     setObjectName(QStringLiteral("w_mdi_main"));
     setAccessibleName(objectName());
     setWindowTitle(QStringLiteral("Tuvary Program"));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/corn.svg")));
     resize(1024, 720);
     setWindowState(Qt::WindowMaximized);
 
@@ -86,9 +85,8 @@ w_mdi_main::w_mdi_main(Connection &sqlca, QWidget *parent)
 
     f_yr_calcs(m_sqlca);
     decideLoadNewRates();
-    const std::optional<int> companies = companyCount(m_sqlca);
     // Opened once the frame stands on the screen, so the window lies over it.
-    if (companies && *companies < 1)
+    if (companyCount(m_sqlca) < 1)
         QMetaObject::invokeMethod(this, &w_mdi_main::openFirstRunWindow, Qt::QueuedConnection);
 }
 
@@ -171,7 +169,11 @@ Sheet *w_mdi_main::openSheet(const QString &windowClass, int windowListPosition)
         sheet->setAccessibleName(windowClass);
 
     const QPoint place = nextSheetPlace();
+    // A sheet that gave itself a size opens at that size, not at its size hint.
+    const QSize designedSize = sheet->testAttribute(Qt::WA_Resized) ? sheet->size() : QSize();
     QMdiSubWindow *window = m_mdiArea->addSubWindow(sheet);
+    if (designedSize.isValid())
+        window->resize(designedSize.grownBy(window->contentsMargins()));
     window->setObjectName(windowClass + QStringLiteral("_sheet"));
     m_openSheets.append({sheet, window, windowListPosition});
     // A sheet that closes itself takes its frame within the client area along;

@@ -265,6 +265,7 @@ void FrameTest::sheetMenuReplacesMainWhileActive()
     FakeSheet *worksheet = open(QStringLiteral("w_producer_farm_info"), QStringLiteral("A"));
     QVERIFY(worksheet);
     QCOMPARE(m_frame->shownMenu(), worksheet->sheetMenu());
+    QCOMPARE(worksheet->size(), QSize(300, 200)); // its designed size
     QVERIFY(shownMenuBarItem(*m_frame, QStringLiteral("m_recalculate1")));
     QVERIFY(!shownMenuBarItem(*m_frame, QStringLiteral("m_company")));
 
