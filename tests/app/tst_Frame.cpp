@@ -500,12 +500,13 @@ void FrameTest::firstRunCompanyWindow_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("registered");
-    QTest::addColumn<int>("companies");
+    QTest::addColumn<int>("companies"); // -1: the count fails, the table is gone
     QTest::addColumn<bool>("opens");
     for (const QString &backend : TestDatabase::backends()) {
         QTest::addRow("%s: no company", qPrintable(backend)) << backend << true << 0 << true;
         QTest::addRow("%s: one company", qPrintable(backend)) << backend << true << 1 << false;
         QTest::addRow("%s: two companies", qPrintable(backend)) << backend << true << 2 << false;
+        QTest::addRow("%s: count fails", qPrintable(backend)) << backend << true << -1 << true;
         QTest::addRow("%s: no company, window not built", qPrintable(backend)) << backend << false << 0 << false;
     }
 }
@@ -522,6 +523,8 @@ void FrameTest::firstRunCompanyWindow()
         return;
     for (int i = 0; i < companies; ++i)
         QVERIFY(db.exec(QStringLiteral("INSERT INTO company_db (company_nm) VALUES ('Company %1')").arg(i)));
+    if (companies < 0)
+        QVERIFY(db.exec(QStringLiteral("DROP TABLE company_db")));
     firstRunWindowsMade = 0;
     firstRunWindowBuilt = registered;
     WindowFactory::add(QStringLiteral("w_comp_info_org"), [](Connection &, SheetHost *, QWidget *parent) {
@@ -544,6 +547,8 @@ void FrameTest::firstRunCompanyWindow()
         QVERIFY(window->isVisible());
         QVERIFY(!window->isModal());
     }
+    // The failed count leaves the operator's transaction usable.
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO state_abbrev (state_abbrev) VALUES ('SD')")));
     firstRunWindowBuilt = false;
 }
 
