@@ -136,28 +136,53 @@ private:
     double m_pageHeight;
 };
 
-void drawProducerBlock(PagePainter &page, const DataViewBuffer &producer)
+// Gives the bottom of the block: a line whose values are too long for the
+// page carries on below, so the block grows instead of cutting them.
+double drawProducerBlock(PagePainter &page, const DataViewBuffer &producer)
 {
     const QFont labelFont = arial(10, true);
     const QFont fieldFont = arial(10, false);
     const double lineHeight = 80;
-    for (int line = 0; line < 4; ++line) {
-        const double top = producerTop + 16 + line * producerLineStep;
-        double x = producerLeft;
-        for (const ProducerItem &item : producerLines[line]) {
+    double top = producerTop + 16;
+    for (const auto &line : producerLines) {
+        struct Placed
+        {
+            QString label;
+            QString value;
+            double column;
+            double labelWidth;
+            double valueWidth;
+        };
+        QList<Placed> items;
+        double end = producerLeft;
+        for (const ProducerItem &item : line) {
             if (!item.label)
                 break;
             const QString label = QString::fromLatin1(item.label);
             const QString value = printableText(producer.getitemdisplay(1, QString::fromLatin1(item.field)).text);
-            x = std::max(x, producerLeft + item.column);
-            const double labelWidth = page.width(label, labelFont);
-            page.text(x, top, labelWidth + 1, lineHeight, label, labelFont, Qt::AlignLeft);
-            x += labelWidth + labelGap;
-            const double valueWidth = std::clamp(page.width(value, fieldFont) + 1, 0.0, std::max(0.0, layoutWidth - x));
-            page.text(x, top, valueWidth, lineHeight, value, fieldFont, Qt::AlignLeft);
-            x += valueWidth + itemGap;
+            items.append({label, value, item.column, page.width(label, labelFont), page.width(value, fieldFont) + 1});
+            const Placed &placed = items.last();
+            end = std::max(end, producerLeft + placed.column) + placed.labelWidth + labelGap + placed.valueWidth
+                  + itemGap;
         }
+        // Values too long for their columns close the line up.
+        const bool inColumns = end - itemGap <= layoutWidth;
+        double x = producerLeft;
+        for (const Placed &item : items) {
+            double start = inColumns ? std::max(x, producerLeft + item.column) : x;
+            if (start > producerLeft && start + item.labelWidth + labelGap + item.valueWidth > layoutWidth) {
+                top += producerLineStep;
+                start = producerLeft;
+            }
+            const double valueLeft = start + item.labelWidth + labelGap;
+            const double valueWidth = std::min(item.valueWidth, std::max(0.0, layoutWidth - valueLeft));
+            page.text(start, top, item.labelWidth + 1, lineHeight, item.label, labelFont, Qt::AlignLeft);
+            page.text(valueLeft, top, valueWidth, lineHeight, item.value, fieldFont, Qt::AlignLeft);
+            x = valueLeft + valueWidth + itemGap;
+        }
+        top += producerLineStep;
     }
+    return std::max(top, producerTop + producerHeight);
 }
 
 void drawFarmHeader(PagePainter &page, double top)
@@ -239,9 +264,7 @@ QPageLayout d_print::pageLayout()
 void d_print::print(QPagedPaintDevice &device) const
 {
     PagePainter page(device);
-    drawProducerBlock(page, m_producer);
-
-    double y = producerTop + producerHeight + farmGap;
+    double y = drawProducerBlock(page, m_producer) + farmGap;
     drawFarmHeader(page, y);
     y += farmHeaderHeight;
     for (long row = 1; row <= m_farm.rowcount(); ++row) {
