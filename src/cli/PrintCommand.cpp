@@ -33,9 +33,9 @@ int exitStatusOf(Printouts::Outcome::Result result)
     return 1;
 }
 
-QString producerText(const Printouts::ProducerKey &key)
+QString keyText(const Printouts::ProducerKey &key)
 {
-    return QStringLiteral("the producer with ssn_taxid \"%1\", state code \"%2\" and county code \"%3\"")
+    return QStringLiteral("ssn_taxid \"%1\", state code \"%2\" and county code \"%3\"")
         .arg(key.ssn_taxid, key.state_code, key.county_code);
 }
 
@@ -49,7 +49,7 @@ int printProducer(Connection &sqlca, Printouts::Document document, const Printou
     if (found < 0)
         return 1;
     if (found == 0) {
-        printCliError(QStringLiteral("there is no %1; nothing printed").arg(producerText(key)));
+        printCliError(QStringLiteral("no producer has %1; nothing printed").arg(keyText(key)));
         return 2;
     }
 
@@ -65,7 +65,7 @@ int printProducer(Connection &sqlca, Printouts::Document document, const Printou
     chain.is_county_cd = key.county_code;
     chain.setNoticesShown(false);
     if (!chain.recalc()) {
-        printCliError(QStringLiteral("%1 has no crop history to rate; nothing printed").arg(producerText(key)));
+        printCliError(QStringLiteral("the producer with %1 has no crop history to rate; nothing printed").arg(keyText(key)));
         return 2;
     }
     // The rates of a failed lookup would read as missing county rates.
@@ -76,8 +76,8 @@ int printProducer(Connection &sqlca, Printouts::Document document, const Printou
     }
     const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
     if (decision.outcome != RatingDisplay::Outcome::Rated) {
-        printCliError(QStringLiteral("%1 cannot be rated (%2); nothing printed")
-                          .arg(producerText(key), decision.suggested_rate));
+        printCliError(QStringLiteral("the producer with %1 cannot be rated (%2); nothing printed")
+                          .arg(keyText(key), decision.suggested_rate));
         return 2;
     }
 

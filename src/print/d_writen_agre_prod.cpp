@@ -415,16 +415,16 @@ QString d_writen_agre_prod::missingParticulars()
     const QString ssn = m_arguments.at(0);
     const QString state = m_arguments.at(1);
     const QString county = m_arguments.at(2);
-    const QString producer = QStringLiteral("the producer with ssn_taxid \"%1\", state code \"%2\" and county code "
-                                            "\"%3\"")
-                                 .arg(ssn, state, county);
+    const QString keyText =
+        QStringLiteral("ssn_taxid \"%1\", state code \"%2\" and county code \"%3\"").arg(ssn, state, county);
+    const QString producer = QStringLiteral("the producer with ") + keyText;
 
     const auto agency = firstValue(*sqlca,
                                    QStringLiteral("SELECT agency_cd FROM producer_info WHERE ssn_taxid = ? "
                                                   "AND state_code = ? AND county_code = ?"),
                                    {ssn, state, county});
     if (!agency)
-        return QStringLiteral("There is no %1.").arg(producer);
+        return QStringLiteral("No producer has %1.").arg(keyText);
     if (!firstValue(*sqlca, QStringLiteral("SELECT 1 FROM st_cnty WHERE state_code = ? AND county_code = ?"),
                     {state, county}))
         return QStringLiteral("The county of %1 is not in the county table (st_cnty).").arg(producer);
