@@ -53,8 +53,17 @@ QString Application::missingTablesText(const QStringList &tables)
 bool Application::open()
 {
     WaitCursor waitCursor;
-    DatabaseSettings::fromFile(m_configurationPath).applyTo(m_sqlca);
+    const DatabaseSettings settings = DatabaseSettings::fromFile(m_configurationPath);
+    settings.applyTo(m_sqlca);
 
+    // Without the file the settings are blanks, which connect to nothing: the
+    // operator is told which file is missing instead.
+    if (!settings.problem.isEmpty()) {
+        waitCursor.release();
+        Messages::show(QStringLiteral("Database Connect"), connectFailureText(QStringLiteral("-1"), settings.problem),
+                       Messages::Icon::StopSign, Messages::Buttons::Ok, 1);
+        return false;
+    }
     if (m_sqlca.connect() == -1) {
         waitCursor.release();
         Messages::show(QStringLiteral("Database Connect"),
@@ -63,7 +72,14 @@ bool Application::open()
         return false;
     }
 
-    const QStringList missing = m_sqlca.missingTables(Schema::tableNames());
+    QStringList missing;
+    if (!m_sqlca.missingTables(Schema::tableNames(), &missing)) {
+        waitCursor.release();
+        Messages::show(QStringLiteral("Database Connect"),
+                       connectFailureText(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText()), Messages::Icon::StopSign,
+                       Messages::Buttons::Ok, 1);
+        return false;
+    }
     if (!missing.isEmpty()) {
         waitCursor.release();
         Messages::show(QStringLiteral("Database Connect"), missingTablesText(missing), Messages::Icon::StopSign,
@@ -79,6 +95,15 @@ bool Application::open()
 void Application::close()
 {
     m_frame.reset();
-    if (m_sqlca.isConnected())
-        m_sqlca.commit();
+    if (!m_sqlca.isConnected() || m_sqlca.commit())
+        return;
+    Messages::show(QStringLiteral("Database Error"), endCommitFailureText(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText()),
+                   Messages::Icon::StopSign, Messages::Buttons::Ok, 1);
+}
+
+QString Application::endCommitFailureText(const QString &dbErrorCode, const QString &dbErrorText)
+{
+    return QStringLiteral("The changes made since the last save could not be committed and were not kept.\n\n"
+                          "Database error %1: %2")
+        .arg(dbErrorCode, dbErrorText);
 }

@@ -4,6 +4,7 @@
 #include "DatabaseSettings.h"
 
 #include <QCommandLineParser>
+#include <QSqlError>
 
 #include <cstdio>
 
@@ -12,33 +13,67 @@ void printCliError(const QString &message)
     std::fprintf(stderr, "tuvary-cli: %s\n", qUtf8Printable(message));
 }
 
+QString databaseErrorLine(const QString &code, const QString &text)
+{
+    QString first;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        first = line.simplified();
+        if (!first.isEmpty())
+            break;
+    }
+    return QStringLiteral("DB Error Code: %1 DB Error Message: %2").arg(code.isEmpty() ? QStringLiteral("-1") : code, first);
+}
+
+QString databaseErrorLine(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText();
+    return databaseErrorLine(error.nativeErrorCode(), text);
+}
+
 void CliConnection::addOptions(QCommandLineParser &parser)
 {
     parser.addOption({QStringLiteral("dbms"), QStringLiteral("SQLite or PostgreSQL."), QStringLiteral("name")});
-    parser.addOption({QStringLiteral("database"), QStringLiteral("SQLite file or PostgreSQL database name."),
+    parser.addOption({QStringLiteral("database"),
+                      QStringLiteral("SQLite file or PostgreSQL database name; without --dbms a SQLite file."),
                       QStringLiteral("name")});
     parser.addOption({QStringLiteral("dbparm"), QStringLiteral("Connect options passed to the driver."),
                       QStringLiteral("options")});
 }
 
-void CliConnection::applySettings(const QCommandLineParser &parser, Connection &connection)
+bool CliConnection::applySettings(const QCommandLineParser &parser, Connection &connection)
 {
+    const bool dbmsGiven = parser.isSet(QStringLiteral("dbms"));
+    const bool databaseGiven = parser.isSet(QStringLiteral("database"));
+    if (databaseGiven && !dbmsGiven) {
+        DatabaseSettings{QStringLiteral("SQLite"), parser.value(QStringLiteral("database")),
+                         parser.value(QStringLiteral("dbparm")), QString()}
+            .applyTo(connection);
+        return true;
+    }
     DatabaseSettings settings = DatabaseSettings::fromFile(DatabaseSettings::configurationPath());
-    if (parser.isSet(QStringLiteral("dbms")))
+    if (!settings.problem.isEmpty() && !(dbmsGiven && databaseGiven)) {
+        printCliError(settings.problem
+                      + QStringLiteral(" Name the database with --database (and --dbms PostgreSQL for a server), "
+                                       "or write the file: scripts/run makes one."));
+        return false;
+    }
+    if (dbmsGiven)
         settings.dbms = parser.value(QStringLiteral("dbms"));
     if (parser.isSet(QStringLiteral("database")))
         settings.database = parser.value(QStringLiteral("database"));
     if (parser.isSet(QStringLiteral("dbparm")))
         settings.dbParm = parser.value(QStringLiteral("dbparm"));
     settings.applyTo(connection);
+    return true;
 }
 
 bool CliConnection::connect(const QCommandLineParser &parser, Connection &connection)
 {
-    applySettings(parser, connection);
+    if (!applySettings(parser, connection))
+        return false;
     if (connection.connect() == 0)
         return true;
-    printCliError(QStringLiteral("cannot connect to the database. DB Error Code: %1 DB Error Message: %2")
-                      .arg(connection.dbErrorCode(), connection.dbErrorText().simplified()));
+    printCliError(QStringLiteral("cannot connect to the database. ")
+                  + databaseErrorLine(connection.dbErrorCode(), connection.dbErrorText()));
     return false;
 }

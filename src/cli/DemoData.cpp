@@ -480,6 +480,6 @@ bool writeAll(Connection &connection, DemoTables &tables, int lastCropYear)
 bool DemoData::fill(Connection &connection, int lastCropYear)
 {
     DemoTables tables(connection);
-    Savepoint savepoint(connection);
+    Savepoint savepoint(connection, Savepoint::Access::Write);
     return savepoint.isOpen() && writeAll(connection, tables, lastCropYear) && savepoint.release();
 }

@@ -92,8 +92,7 @@ private:
 
 QString databaseError(const Connection &connection)
 {
-    return QStringLiteral("DB Error Code: %1 DB Error Message: %2")
-        .arg(connection.dbErrorCode(), connection.dbErrorText().simplified());
+    return databaseErrorLine(connection.dbErrorCode(), connection.dbErrorText());
 }
 
 int runInit(const QStringList &arguments)
@@ -119,7 +118,8 @@ int runInit(const QStringList &arguments)
     }
 
     auto connection = std::make_unique<Connection>();
-    CliConnection::applySettings(parser, *connection);
+    if (!CliConnection::applySettings(parser, *connection))
+        return exitDatabaseFailed;
     const QString dbms = connection->DBMS.trimmed();
     const QString database = connection->Database.trimmed();
     const Connection::Engine engine = Connection::engineFor(dbms);
@@ -152,8 +152,11 @@ int runInit(const QStringList &arguments)
         undo();
         return exitDatabaseFailed;
     }
-    const QStringList existingTables = connection->database().tables(QSql::Tables)
-                                       + connection->database().tables(QSql::Views);
+    QStringList existingTables;
+    if (!connection->listTables(&existingTables)) {
+        printCliError(QStringLiteral("cannot read the database %1. %2").arg(database, databaseError(*connection)));
+        return exitDatabaseFailed;
+    }
     if (!existingTables.isEmpty()) {
         printCliError(QStringLiteral("the database %1 already has tables (%2 among them); init only sets up a new, "
                                      "empty database and left it as it is")
@@ -161,11 +164,18 @@ int runInit(const QStringList &arguments)
         return exitRefused;
     }
 
+    // The journal mode is a property of the file, chosen once when it is made.
+    if (sqliteFile && !connection->useWriteAheadLog()) {
+        printCliError(QStringLiteral("cannot set up the database file %1. %2").arg(database, databaseError(*connection)));
+        undo();
+        return exitDatabaseFailed;
+    }
+
     const bool demo = parser.isSet(demoOption);
     const int lastCropYear = Clock::today().year() - 1;
     {
         // The tables and the demo rows are committed together or not at all.
-        Savepoint everything(*connection);
+        Savepoint everything(*connection, Savepoint::Access::Write);
         if (!Schema::create(*connection)) {
             printCliError(QStringLiteral("cannot create the tables in %1. %2").arg(database, databaseError(*connection)));
             everything.rollback();
@@ -179,7 +189,7 @@ int runInit(const QStringList &arguments)
             undo();
             return exitDatabaseFailed;
         }
-        if (!everything.release() || !connection->commit()) {
+        if (!everything.commit()) {
             printCliError(QStringLiteral("cannot commit the new tables in %1. %2; the database was left as it was")
                               .arg(database, databaseError(*connection)));
             undo();

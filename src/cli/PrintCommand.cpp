@@ -70,8 +70,8 @@ int printProducer(Connection &sqlca, Printouts::Document document, const Printou
     }
     // The rates of a failed lookup would read as missing county rates.
     if (lookups.failures() > 0) {
-        printCliError(QStringLiteral("a county rate lookup failed. DB Error Code: %1 DB Error Message: %2")
-                          .arg(lookups.firstFailureCode(), lookups.firstFailureText().simplified()));
+        printCliError(QStringLiteral("a county rate lookup failed. ")
+                      + databaseErrorLine(lookups.firstFailureCode(), lookups.firstFailureText()));
         return 1;
     }
     const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
@@ -156,21 +156,24 @@ int runPrint(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("today"))) {
         const QString text = parser.value(QStringLiteral("today"));
         today = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        if (!today.isValid()) {
-            printCliError(QStringLiteral("--today needs a date as YYYY-MM-DD, not \"%1\"").arg(text));
+        // A crop year is a calendar year from 1900 to 9999.
+        if (!today.isValid() || today.year() < 1900 || today.year() > 9999) {
+            printCliError(
+                QStringLiteral("--today needs a date as YYYY-MM-DD in the years 1900 to 9999, not \"%1\"").arg(text));
             return 2;
         }
     }
 
     Connection sqlca;
+    // Printing only reads: a read-only database, or one on a read-only share, prints as it is.
+    sqlca.setAccess(Connection::Access::ReadOnly);
     if (!CliConnection::connect(parser, sqlca))
         return 1;
     if (today.isValid())
         Clock::setToday(today);
-    f_yr_calcs(sqlca);
-    if (sqlca.resultCode() == -1) {
-        printCliError(QStringLiteral("cannot read the rate years. DB Error Code: %1 DB Error Message: %2")
-                          .arg(sqlca.dbErrorCode(), sqlca.dbErrorText().simplified()));
+    if (!f_yr_calcs(sqlca)) {
+        printCliError(QStringLiteral("cannot read the rate years. ")
+                      + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
         return 1;
     }
     return printProducer(sqlca, document, key, out);

@@ -12,11 +12,13 @@
 
 #include "Clock.h"
 #include "Connection.h"
+#include "Definitions.h"
 #include "Globals.h"
 #include "HistoryRows.h"
 #include "RateLookups.h"
 #include "RatingChain.h"
 #include "RatingDisplay.h"
+#include "SqlValue.h"
 
 #include <QCommandLineParser>
 #include <QSqlError>
@@ -104,7 +106,8 @@ struct ProducerResult
     const ProducerKey &key;
     QString status;
     const RatingFigures *figures;
-    const QList<RatingNotice> &notices;
+    // Codes of the conditions met, in the order met.
+    const QStringList &notices;
 };
 
 void appendJsonString(QByteArray &line, const QString &text)
@@ -209,7 +212,7 @@ private:
         for (qsizetype i = 0; i < result.notices.size(); ++i) {
             if (i > 0)
                 m_line += ',';
-            appendJsonString(m_line, ratingNoticeCode(result.notices.at(i)));
+            appendJsonString(m_line, result.notices.at(i));
         }
         m_line += "]}";
     }
@@ -234,11 +237,7 @@ private:
         m_line += ',';
         m_line += expireOf(result).value_or(QString()).toLatin1();
         m_line += ',';
-        for (qsizetype i = 0; i < result.notices.size(); ++i) {
-            if (i > 0)
-                m_line += ';';
-            m_line += ratingNoticeCode(result.notices.at(i)).toLatin1();
-        }
+        appendCsvField(m_line, result.notices.join(QLatin1Char(';')));
     }
 
     void flushLine()
@@ -258,6 +257,8 @@ const char producersSql[] = "SELECT ssn_taxid, state_code, county_code FROM prod
 // retrieves them.
 const char historySql[] = "SELECT year, liability, indemnity, acres_plt, yield FROM farm_info"
                           " WHERE ssn_taxid = ? AND stat_code = ? AND county_code = ? ORDER BY year";
+constexpr int historyColumnCount = 5;
+const char *const historyColumns[historyColumnCount] = {"year", "liability", "indemnity", "acres_plt", "yield"};
 
 // The producer keys, read while the history and the lookups are queried on the
 // same connection. SQLite streams them from one statement. The PostgreSQL
@@ -277,14 +278,14 @@ public:
             m_batched = true;
             QSqlQuery declare(m_sqlca.database());
             if (!declare.exec(QStringLiteral("DECLARE tuvary_rate_producers NO SCROLL CURSOR FOR ") + sql)) {
-                m_error = declare.lastError().text();
+                m_error = databaseErrorLine(declare.lastError());
                 return false;
             }
             return fetchBatch();
         }
         m_query.setForwardOnly(m_sqlca.engine() == Connection::Engine::SQLite);
         if (!m_query.prepare(sql)) {
-            m_error = m_query.lastError().text();
+            m_error = databaseErrorLine(m_query.lastError());
             return false;
         }
         if (only) {
@@ -293,7 +294,7 @@ public:
             m_query.addBindValue(only->county_code);
         }
         if (!m_query.exec()) {
-            m_error = m_query.lastError().text();
+            m_error = databaseErrorLine(m_query.lastError());
             return false;
         }
         return true;
@@ -304,7 +305,7 @@ public:
     {
         if (!m_query.next()) {
             if (m_query.lastError().isValid()) {
-                m_error = m_query.lastError().text();
+                m_error = databaseErrorLine(m_query.lastError());
                 return std::nullopt;
             }
             if (!m_batched || m_batchSize == 0 || !fetchBatch() || !m_query.next())
@@ -319,7 +320,7 @@ private:
     bool fetchBatch()
     {
         if (!m_query.exec(QStringLiteral("FETCH FORWARD 2000 FROM tuvary_rate_producers"))) {
-            m_error = m_query.lastError().text();
+            m_error = databaseErrorLine(m_query.lastError());
             return false;
         }
         m_batchSize = m_query.size();
@@ -334,20 +335,31 @@ private:
 };
 
 // One prepared statement that reads each producer's history rows in turn.
+// Values are read as the worksheet's history grid reads them: to the
+// column's places, and a stored value that is not a number as empty.
 class HistoryQuery
 {
 public:
     explicit HistoryQuery(Connection &sqlca) : m_query(sqlca.database())
     {
         m_query.setForwardOnly(sqlca.engine() == Connection::Engine::SQLite);
+        m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         m_prepared = m_query.prepare(QString::fromLatin1(historySql));
+        const auto definition = Definitions::d_farm_info();
+        for (int i = 0; i < historyColumnCount; ++i) {
+            const DataViewColumn *column = definition->column(QString::fromLatin1(historyColumns[i]));
+            m_places[i] = column ? column->places : 0;
+        }
     }
 
-    // Replaces `rows` by the producer's rows; false (see error()) when the
+    // Replaces `rows` by the producer's rows and `notices` by one entry for
+    // each stored value that is not a number
+    // ("not_a_number:farm_info:YEAR:COLUMN"); false (see error()) when the
     // statement failed.
-    bool read(const ProducerKey &key, HistoryRows &rows)
+    bool read(const ProducerKey &key, HistoryRows &rows, QStringList &notices)
     {
         rows.clear();
+        notices.clear();
         if (!m_prepared)
             return false;
         m_query.bindValue(0, key.ssn_taxid);
@@ -355,23 +367,26 @@ public:
         m_query.bindValue(2, key.county_code);
         if (!m_query.exec())
             return false;
+        std::optional<double> values[historyColumnCount];
         while (m_query.next()) {
-            rows.append({numberOf(m_query.value(0)), numberOf(m_query.value(1)), numberOf(m_query.value(2)),
-                         numberOf(m_query.value(3)), numberOf(m_query.value(4))});
+            for (int i = 0; i < historyColumnCount; ++i) {
+                const QVariant stored = m_query.value(i);
+                values[i] = SqlValue::toDecimal(stored, m_places[i]).toDouble();
+                if (!stored.isNull() && !values[i])
+                    notices << QStringLiteral("not_a_number:farm_info:%1:%2")
+                                   .arg(m_query.value(0).toString(), QLatin1String(historyColumns[i]));
+            }
+            rows.append({values[0], values[1], values[2], values[3], values[4]});
         }
         return !m_query.lastError().isValid();
     }
 
-    QString error() const { return m_query.lastError().text(); }
+    QString error() const { return databaseErrorLine(m_query.lastError()); }
 
 private:
-    static std::optional<double> numberOf(const QVariant &value)
-    {
-        return value.isNull() ? std::optional<double>() : std::optional<double>(value.toDouble());
-    }
-
     QSqlQuery m_query;
     bool m_prepared = false;
+    int m_places[historyColumnCount] = {};
 };
 
 // Rates the producers and writes their lines. Returns the exit status.
@@ -379,12 +394,12 @@ int rateProducers(Connection &sqlca, const std::optional<ProducerKey> &only, For
 {
     ProducerKeys producers(sqlca);
     if (!producers.open(only)) {
-        printCliError(QStringLiteral("cannot read the producers: ") + producers.error());
+        printCliError(QStringLiteral("cannot read the producers. ") + producers.error());
         return 1;
     }
     std::optional<ProducerKey> key = producers.next();
     if (!key && !producers.error().isEmpty()) {
-        printCliError(QStringLiteral("cannot read the producers: ") + producers.error());
+        printCliError(QStringLiteral("cannot read the producers. ") + producers.error());
         return 1;
     }
     if (only && !key) {
@@ -401,9 +416,10 @@ int rateProducers(Connection &sqlca, const std::optional<ProducerKey> &only, For
     RateLookups lookups(sqlca);
     lookups.setRemembersAnswers(true);
     HistoryRows rows;
+    QStringList storedValueNotices;
     for (; key; key = producers.next()) {
-        if (!history.read(*key, rows)) {
-            printCliError(QStringLiteral("cannot read the crop history: ") + history.error());
+        if (!history.read(*key, rows, storedValueNotices)) {
+            printCliError(QStringLiteral("cannot read the crop history. ") + history.error());
             return 1;
         }
         // A fresh chain per producer, as a freshly opened worksheet.
@@ -414,19 +430,24 @@ int rateProducers(Connection &sqlca, const std::optional<ProducerKey> &only, For
         const bool calculated = chain.recalc();
         // The rates of a failed lookup would read as missing county rates.
         if (lookups.failures() > 0) {
-            printCliError(QStringLiteral("a county rate lookup failed. DB Error Code: %1 DB Error Message: %2")
-                              .arg(lookups.firstFailureCode(), lookups.firstFailureText().simplified()));
+            printCliError(QStringLiteral("a county rate lookup failed. ")
+                          + databaseErrorLine(lookups.firstFailureCode(), lookups.firstFailureText()));
             return 1;
         }
+        QStringList notices = storedValueNotices;
+        for (RatingNotice notice : chain.notices())
+            notices << ratingNoticeCode(notice);
         if (calculated) {
             const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
-            writer.writeLine({*key, statusText(decision.outcome), &chain, chain.notices()});
+            if (decision.missingFigure)
+                notices << ratingNoticeCode(*decision.missingFigure);
+            writer.writeLine({*key, statusText(decision.outcome), &chain, notices});
         } else {
-            writer.writeLine({*key, QStringLiteral("no_rows"), nullptr, chain.notices()});
+            writer.writeLine({*key, QStringLiteral("no_rows"), nullptr, notices});
         }
     }
     if (!producers.error().isEmpty()) {
-        printCliError(QStringLiteral("cannot read the producers: ") + producers.error());
+        printCliError(QStringLiteral("cannot read the producers. ") + producers.error());
         return 1;
     }
     if (!writer.finish()) {
@@ -494,8 +515,10 @@ int runRate(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("today"))) {
         const QString text = parser.value(QStringLiteral("today"));
         today = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        if (!today.isValid()) {
-            printCliError(QStringLiteral("--today needs a date as YYYY-MM-DD, not \"%1\"").arg(text));
+        // A crop year is a calendar year from 1900 to 9999.
+        if (!today.isValid() || today.year() < 1900 || today.year() > 9999) {
+            printCliError(
+                QStringLiteral("--today needs a date as YYYY-MM-DD in the years 1900 to 9999, not \"%1\"").arg(text));
             return 2;
         }
     }
@@ -512,14 +535,15 @@ int runRate(const QStringList &arguments)
     }
 
     Connection sqlca;
+    // Rating only reads: a read-only database, or one on a read-only share, is rated as it is.
+    sqlca.setAccess(Connection::Access::ReadOnly);
     if (!CliConnection::connect(parser, sqlca))
         return 1;
     if (today.isValid())
         Clock::setToday(today);
-    f_yr_calcs(sqlca);
-    if (sqlca.resultCode() == -1) {
-        printCliError(QStringLiteral("cannot read the rate years. DB Error Code: %1 DB Error Message: %2")
-                          .arg(sqlca.dbErrorCode(), sqlca.dbErrorText().simplified()));
+    if (!f_yr_calcs(sqlca)) {
+        printCliError(QStringLiteral("cannot read the rate years. ")
+                      + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
         return 1;
     }
     return rateProducers(sqlca, only, format);

@@ -36,6 +36,15 @@ bool drawsPages(int argc, char *argv[])
     return false;
 }
 
+// The SQL driver warns once for every statement it cannot free after the
+// server went away; the command has already said in one line what failed.
+void quietAfterLostConnection(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Unable to free statement")))
+        return;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
 
 void printCommandHelp(const QCommandLineParser &parser, const QString &command)
@@ -66,6 +75,7 @@ int main(int argc, char *argv[])
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
+    qInstallMessageHandler(quietAfterLostConnection);
     QCoreApplication::setApplicationName(QStringLiteral("tuvary-cli"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -1,11 +1,14 @@
 #include "Connection.h"
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -13,6 +16,28 @@ QAtomicInt connectionCounter;
 
 // SQLite's code for a database file that cannot be opened.
 const char sqliteCantOpen[] = "14";
+// How long a write waits for another program's lock before it gives up.
+const int defaultBusyTimeoutMs = 5000;
+const char defaultLockTimeout[] = "10s";
+
+// The codes with which a statement gives up waiting for a lock: SQLite's
+// busy and locked families, PostgreSQL's lock_not_available.
+bool isLockWait(Connection::Engine engine, const QString &code)
+{
+    if (engine == Connection::Engine::PostgreSQL)
+        return code == QLatin1String("55P03");
+    bool ok = false;
+    const int extended = code.toInt(&ok);
+    const int primary = extended & 0xff;
+    return ok && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+}
+
+int busyTimeoutOf(const QString &options)
+{
+    static const QRegularExpression timeout(QStringLiteral("QSQLITE_BUSY_TIMEOUT\\s*=\\s*(\\d+)"));
+    const QRegularExpressionMatch match = timeout.match(options);
+    return match.hasMatch() ? match.captured(1).toInt() : defaultBusyTimeoutMs;
+}
 
 // libpq quotes the pieces of a connection string it cannot read, and DbParm
 // may hold a password: such a text is replaced, and no piece of a password
@@ -69,6 +94,7 @@ Connection::Engine Connection::engineFor(const QString &dbms)
 int Connection::connect()
 {
     m_engine = engineFor(DBMS);
+    m_writing = false;
     if (m_engine == Engine::Unknown) {
         recordError(QStringLiteral("-1"),
                     QStringLiteral("The DBMS setting \"%1\" names no known database interface; "
@@ -87,57 +113,120 @@ int Connection::connect()
         return m_resultCode;
     }
 
-    QString options = DbParm.trimmed();
     if (sqlite) {
-        const QString path = Database.trimmed();
-        if (path.isEmpty()) {
-            recordError(QString::fromLatin1(sqliteCantOpen), QStringLiteral("No database file is configured."));
+        if (!openSqlite(db, DbParm.trimmed()))
             return m_resultCode;
-        }
-        // Opened read-write without creating: a missing file is a failed connect,
-        // never a new empty database.
-        const QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
-                            + QStringLiteral("?mode=rw");
-        db.setDatabaseName(uri);
-        QStringList sqliteOptions{QStringLiteral("QSQLITE_OPEN_URI")};
-        // Another program on the same file (the command-line tool) waits a
-        // moment for a lock instead of failing at once.
-        if (!options.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT")))
-            sqliteOptions << QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
-        if (!options.isEmpty())
-            sqliteOptions.prepend(options);
-        options = sqliteOptions.join(QLatin1Char(';'));
-    } else {
-        db.setDatabaseName(Database.trimmed());
-    }
-    db.setConnectOptions(options);
-
-    if (!db.open()) {
-        recordError(db.lastError());
-        if (!sqlite)
-            m_dbErrorText = withoutSecrets(m_dbErrorText, DbParm);
-        if (sqlite) {
-            // SQLite's own text does not say which file it could not open.
-            recordError(m_dbErrorCode == QLatin1String("-1") ? QString::fromLatin1(sqliteCantOpen) : m_dbErrorCode,
-                        m_dbErrorText + QStringLiteral(": ") + Database.trimmed());
-        }
+        recordSuccess();
         return m_resultCode;
     }
-    if (sqlite) {
-        // The connection always holds a transaction open. In write-ahead-log
-        // mode that open reader never blocks another program's commit on the
-        // same file; a database that cannot switch keeps its journal mode.
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+
+    db.setDatabaseName(Database.trimmed());
+    db.setConnectOptions(DbParm.trimmed());
+    if (!db.open()) {
+        recordError(db.lastError());
+        m_dbErrorText = withoutSecrets(m_dbErrorText, DbParm);
+        return m_resultCode;
     }
-    if (!beginTransaction())
+    if (!limitLockWaits() || !beginTransaction())
         return m_resultCode;
     recordSuccess();
     return m_resultCode;
 }
 
+bool Connection::openSqlite(QSqlDatabase &db, const QString &dbParm)
+{
+    const QString path = Database.trimmed();
+    if (path.isEmpty()) {
+        recordError(QString::fromLatin1(sqliteCantOpen), QStringLiteral("No database file is configured."));
+        return false;
+    }
+    QStringList options{QStringLiteral("QSQLITE_OPEN_URI")};
+    // Another program on the same file waits a moment for a lock instead of
+    // failing at once.
+    if (!dbParm.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT")))
+        options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(defaultBusyTimeoutMs);
+    if (!dbParm.isEmpty())
+        options.prepend(dbParm);
+    m_busyTimeoutMs = busyTimeoutOf(options.join(QLatin1Char(';')));
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+
+    // Never created: a missing file is a failed connect, never a new empty
+    // database. Nothing here writes to the file.
+    const QString file = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+    const auto open = [&](const QString &query) {
+        if (db.isOpen())
+            db.close();
+        db.setDatabaseName(file + query);
+        if (!db.open()) {
+            recordError(db.lastError());
+            if (m_dbErrorCode == QLatin1String("-1"))
+                m_dbErrorCode = QString::fromLatin1(sqliteCantOpen);
+            return false;
+        }
+        // SQLite opens lazily: the first read tells whether the file is a
+        // database at all.
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            recordError(probe.lastError());
+            return false;
+        }
+        return true;
+    };
+    bool opened = false;
+    if (m_access == Access::ReadOnly) {
+        opened = open(QStringLiteral("?mode=ro"));
+        // A database kept with a write-ahead log in a folder that cannot be
+        // written cannot get its shared-memory file: with no log beside it,
+        // the file alone holds every committed row and can be read as it is.
+        const int primary = m_dbErrorCode.toInt() & 0xff;
+        if (!opened && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY)
+            && !QFileInfo::exists(path + QStringLiteral("-wal")))
+            opened = open(QStringLiteral("?mode=ro&immutable=1"));
+    } else {
+        opened = open(QStringLiteral("?mode=rw"));
+    }
+    if (!opened) {
+        // SQLite's own text does not say which file it could not open.
+        m_dbErrorText += QStringLiteral(": ") + path;
+        db.close();
+    }
+    return opened;
+}
+
+// A statement waiting for another session's lock gives up after a while
+// instead of hanging the program, unless DbParm (options=-c lock_timeout=...)
+// or the server's settings chose a limit already.
+bool Connection::limitLockWaits()
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("SHOW lock_timeout")) || !query.next()) {
+        recordError(query.lastError());
+        return false;
+    }
+    m_lockTimeout = query.value(0).toString();
+    if (m_lockTimeout != QLatin1String("0"))
+        return true;
+    if (!query.exec(QStringLiteral("SET lock_timeout = '%1'").arg(QLatin1String(defaultLockTimeout)))) {
+        recordError(query.lastError());
+        return false;
+    }
+    m_lockTimeout = QString::fromLatin1(defaultLockTimeout);
+    return true;
+}
+
 bool Connection::isConnected() const
 {
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+bool Connection::run(const QString &statement)
+{
+    QSqlQuery query(database());
+    if (!query.exec(statement)) {
+        recordError(query.lastError());
+        return false;
+    }
+    return true;
 }
 
 bool Connection::beginTransaction()
@@ -150,11 +239,66 @@ bool Connection::beginTransaction()
     return true;
 }
 
+bool Connection::sqliteTransactionOpen() const
+{
+    const QVariant handle = database().driver()->handle();
+    sqlite3 *native = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
+    return native && sqlite3_get_autocommit(native) == 0;
+}
+
+bool Connection::beginWrite()
+{
+    if (m_engine != Engine::SQLite || m_writing)
+        return true;
+    if (m_access == Access::ReadOnly) {
+        recordError(QStringLiteral("8"), QStringLiteral("The database was opened read-only: %1").arg(Database.trimmed()));
+        return false;
+    }
+    if (sqliteTransactionOpen()) {
+        // A read savepoint is open: a write inside it would be committed by
+        // its release. The program never nests them that way.
+        recordError(QStringLiteral("-1"), QStringLiteral("A write was begun inside a read of the database."));
+        return false;
+    }
+    if (!run(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    m_writing = true;
+    return true;
+}
+
+bool Connection::isWriting() const
+{
+    return m_engine == Engine::PostgreSQL || m_writing;
+}
+
 bool Connection::commit()
 {
+    if (m_engine == Engine::SQLite) {
+        if (!m_writing) {
+            recordSuccess();
+            return true;
+        }
+        if (!run(QStringLiteral("COMMIT"))) {
+            // A commit that met a lock leaves the transaction open, to be
+            // committed again.
+            m_writing = sqliteTransactionOpen();
+            return false;
+        }
+        m_writing = false;
+        recordSuccess();
+        return true;
+    }
     QSqlDatabase db = database();
     if (!db.commit()) {
         recordError(db.lastError());
+        // A failed commit ends the server's transaction; the next one is
+        // begun so that the connection keeps its rule, and the commit's error
+        // stays the one recorded.
+        const QString errorCode = m_dbErrorCode;
+        const QString errorText = m_dbErrorText;
+        if (isConnected())
+            db.transaction();
+        recordError(errorCode, errorText);
         return false;
     }
     if (!beginTransaction())
@@ -163,17 +307,71 @@ bool Connection::commit()
     return true;
 }
 
-QStringList Connection::missingTables(const QStringList &required) const
+void Connection::rollbackWrite()
+{
+    QSqlQuery query(database());
+    if (m_engine == Engine::SQLite) {
+        if (sqliteTransactionOpen())
+            query.exec(QStringLiteral("ROLLBACK"));
+        m_writing = false;
+        return;
+    }
+    database().rollback();
+    if (isConnected())
+        database().transaction();
+}
+
+bool Connection::useWriteAheadLog()
+{
+    if (m_engine != Engine::SQLite)
+        return true;
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()) {
+        recordError(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Connection::listTables(QStringList *tables)
+{
+    // The driver's own table list reads a failure as no tables at all.
+    QSqlQuery query(database());
+    const QString sql = m_engine == Engine::PostgreSQL
+                            ? QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n"
+                                             " ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm')"
+                                             " AND pg_catalog.pg_table_is_visible(c.oid)"
+                                             " AND n.nspname NOT IN ('pg_catalog', 'information_schema')")
+                            : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                                             "AND name NOT LIKE 'sqlite_%'");
+    if (!query.exec(sql)) {
+        recordError(query.lastError());
+        return false;
+    }
+    tables->clear();
+    while (query.next())
+        tables->append(query.value(0).toString());
+    if (query.lastError().isValid()) {
+        recordError(query.lastError());
+        return false;
+    }
+    recordSuccess();
+    return true;
+}
+
+bool Connection::missingTables(const QStringList &required, QStringList *missing)
 {
     QStringList present;
-    for (const QString &table : database().tables(QSql::Tables))
-        present << table.toLower();
-    QStringList missing;
+    if (!listTables(&present))
+        return false;
+    for (QString &table : present)
+        table = table.toLower();
+    missing->clear();
     for (const QString &table : required) {
         if (!present.contains(table.toLower()))
-            missing << table;
+            missing->append(table);
     }
-    return missing;
+    return true;
 }
 
 QSqlDatabase Connection::database() const
@@ -188,6 +386,16 @@ void Connection::recordSuccess()
     m_dbErrorText.clear();
 }
 
+QString Connection::waitedText(const QString &code) const
+{
+    if (!isLockWait(m_engine, code))
+        return {};
+    if (m_engine == Engine::PostgreSQL)
+        return QStringLiteral(" (waited %1 for a lock that another session holds)").arg(m_lockTimeout);
+    return QStringLiteral(" (waited %1 s for another program to release the database file)")
+        .arg(QString::number(m_busyTimeoutMs / 1000.0, 'g', 3));
+}
+
 void Connection::recordError(const QSqlError &error)
 {
     QString text = error.databaseText().trimmed();
@@ -198,7 +406,8 @@ void Connection::recordError(const QSqlError &error)
         text = isConnected() ? QStringLiteral("The database reported an error without a message.")
                              : QStringLiteral("The connection to the database is closed.");
     }
-    recordError(error.nativeErrorCode().isEmpty() ? QStringLiteral("-1") : error.nativeErrorCode(), text);
+    const QString code = error.nativeErrorCode().isEmpty() ? QStringLiteral("-1") : error.nativeErrorCode();
+    recordError(code, text + waitedText(code));
 }
 
 void Connection::recordError(const QString &code, const QString &text)

@@ -6,14 +6,20 @@
 
 class QSqlError;
 
-// The program's one database connection (`sqlca`). It always has a transaction
-// open: one is begun at connect and again after every commit, and automatic
-// commit is never switched on. After each statement it records the result code
-// (0 success, -1 failure) and the database's own error code and text.
+// The program's one database connection (`sqlca`). What the program writes
+// stays uncommitted until a save commits it; automatic commit of writes is
+// never switched on. On PostgreSQL a transaction is open at all times: one is
+// begun at connect and again after every commit. On SQLite a transaction that
+// has written nothing would only hold an old read snapshot, so none is kept
+// open while nothing is written: reads see what other programs committed, and
+// the first write begins an immediate transaction that holds the file's write
+// lock until the commit. After each statement the connection records the
+// result code (0 success, -1 failure) and the database's own error code and text.
 class Connection
 {
 public:
     enum class Engine { Unknown, SQLite, PostgreSQL };
+    enum class Access { ReadWrite, ReadOnly };
 
     Connection();
     ~Connection();
@@ -25,18 +31,42 @@ public:
     QString Database;
     QString DbParm;
 
-    // Connects with the settings above and begins the first transaction.
-    // Returns the result code: 0, or -1 when the connection failed.
+    // Read-only connections open a SQLite file without the right to change it
+    // (also on a read-only share); set before connect().
+    void setAccess(Access access) { m_access = access; }
+    Access access() const { return m_access; }
+
+    // Connects with the settings above. Returns the result code: 0, or -1
+    // when the connection failed.
     int connect();
     bool isConnected() const;
     Engine engine() const { return m_engine; }
     static Engine engineFor(const QString &dbms);
 
-    // Commits what is pending and begins the next transaction.
-    bool commit();
+    // Called before the first write of a unit of work: on SQLite begins the
+    // immediate transaction unless one is open already. False (the error
+    // recorded, with the time waited for another program's lock) when the
+    // database cannot be written now.
+    bool beginWrite();
+    // True while written statements await a commit (always on PostgreSQL).
+    bool isWriting() const;
 
-    // The tables of the given list that the connected database lacks.
-    QStringList missingTables(const QStringList &required) const;
+    // Commits what is pending; on PostgreSQL begins the next transaction.
+    bool commit();
+    // Undoes everything since the last commit. Only for work the caller knows
+    // to be all that is pending.
+    void rollbackWrite();
+
+    // Makes a SQLite database created here keep its write-ahead log, so that
+    // readers never block a writer. Only for a database just created.
+    bool useWriteAheadLog();
+
+    // The tables of the connected database; false (the error recorded) when
+    // the database cannot be read, e.g. a file that is not a database.
+    bool listTables(QStringList *tables);
+    // The tables of the given list that the connected database lacks; false
+    // when the check itself failed.
+    bool missingTables(const QStringList &required, QStringList *missing);
 
     QSqlDatabase database() const;
 
@@ -50,10 +80,19 @@ public:
     void recordError(const QString &code, const QString &text);
 
 private:
+    bool openSqlite(QSqlDatabase &db, const QString &options);
     bool beginTransaction();
+    bool limitLockWaits();
+    bool run(const QString &statement);
+    bool sqliteTransactionOpen() const;
+    QString waitedText(const QString &code) const;
 
     QString m_name;
     Engine m_engine = Engine::Unknown;
+    Access m_access = Access::ReadWrite;
+    bool m_writing = false;
+    int m_busyTimeoutMs = 0;
+    QString m_lockTimeout;
     int m_resultCode = 0;
     QString m_dbErrorCode;
     QString m_dbErrorText;

@@ -21,6 +21,8 @@ namespace {
 const QString databaseErrorTitle = QStringLiteral("Database Error");
 const QString entryErrorTitle = QStringLiteral("Invalid Entry");
 const QString importErrorTitle = QStringLiteral("Import Error");
+// A retrieval names at most this many rows with stored values that are no numbers.
+const qsizetype reportedStoredValues = 20;
 
 // The query with each ":name" argument replaced by a positional marker, and the
 // argument positions in the order the markers appear. Quoted text and the
@@ -171,13 +173,14 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
 
     // A failed statement on PostgreSQL spoils the open transaction until it is
     // rolled back to a savepoint; retrieval must not spoil the caller's work.
-    Savepoint savepoint(*m_connection);
+    Savepoint savepoint(*m_connection, Savepoint::Access::Read);
     if (!savepoint.isOpen()) {
         reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
         return -1;
     }
 
     std::vector<Row> fetched;
+    QStringList notANumber;
     {
         QSqlQuery query(m_connection->database());
         query.setForwardOnly(true);
@@ -204,8 +207,16 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
             Row row;
             row.status = RowStatus::NotModified;
             row.values.reserve(size_t(columnCount));
-            for (int i = 0; i < columnCount; ++i)
-                row.values.push_back(fetchedValue(m_definition.columns.at(i), query.value(i)));
+            QStringList unreadable;
+            for (int i = 0; i < columnCount; ++i) {
+                const DataViewColumn &column = m_definition.columns.at(i);
+                const QVariant stored = query.value(i);
+                row.values.push_back(fetchedValue(column, stored));
+                if (!stored.isNull() && row.values.back().isNull())
+                    unreadable << QStringLiteral("%1 holds \"%2\"").arg(column.name, stored.toString());
+            }
+            if (!unreadable.isEmpty() && notANumber.size() < reportedStoredValues)
+                notANumber << QStringLiteral("%1: %2").arg(rowKeyText(row.values), unreadable.join(QStringLiteral(", ")));
             fetched.push_back(std::move(row));
         }
         if (!ok || query.lastError().isValid()) {
@@ -229,7 +240,28 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
     m_retrieved = true;
     emit resetDone();
     emit currentRowChanged(m_currentRow);
+    // Another program may have stored text in a number column; the value
+    // reads as empty here, as in every other reader of the table, and the
+    // operator is told where it is.
+    if (!notANumber.isEmpty()) {
+        const QString table = m_definition.updateTable.isEmpty() ? name : m_definition.updateTable;
+        Messages::show(QStringLiteral("Stored Value"),
+                       QStringLiteral("These stored values of %1 are not numbers and are shown empty:\n%2")
+                           .arg(table, notANumber.join(QLatin1Char('\n'))),
+                       Messages::Icon::Exclamation);
+    }
     return rowcount();
+}
+
+QString DataViewBuffer::rowKeyText(const std::vector<CellValue> &values) const
+{
+    QStringList key;
+    for (const QString &name : m_definition.keyColumns) {
+        const int index = m_definition.columnIndex(name);
+        if (index >= 0)
+            key << QStringLiteral("%1 %2").arg(name, values[size_t(index)].toText());
+    }
+    return key.join(QStringLiteral(", "));
 }
 
 long DataViewBuffer::rowcount() const
@@ -721,11 +753,10 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
     return true;
 }
 
-int DataViewBuffer::update()
+int DataViewBuffer::writeChanges()
 {
     const QString name = m_definition.name;
-    const bool pending = !m_deleted.empty() || modifiedcount() > 0;
-    if (!pending)
+    if (!hasPendingChanges())
         return 1;
     if (m_definition.updateTable.isEmpty()) {
         Messages::show(databaseErrorTitle,
@@ -742,7 +773,7 @@ int DataViewBuffer::update()
     }
     const QString failure = QStringLiteral("The changes to table %1 could not be saved").arg(m_definition.updateTable);
     const QString kept = QStringLiteral("Nothing was written; the changes are kept and can be saved again.");
-    Savepoint savepoint(*m_connection);
+    Savepoint savepoint(*m_connection, Savepoint::Access::Write);
     if (!savepoint.isOpen()) {
         reportDatabaseError(failure + QStringLiteral(".\n") + kept);
         return -1;
@@ -763,7 +794,11 @@ int DataViewBuffer::update()
         return -1;
     }
     m_connection->recordSuccess();
+    return 1;
+}
 
+void DataViewBuffer::resetupdate()
+{
     m_deleted.clear();
     for (Row &row : m_rows) {
         if (row.status == RowStatus::New)
@@ -771,7 +806,19 @@ int DataViewBuffer::update()
         row.status = RowStatus::NotModified;
         row.original.reset();
     }
+}
+
+int DataViewBuffer::update()
+{
+    if (writeChanges() != 1)
+        return -1;
+    resetupdate();
     return 1;
+}
+
+bool DataViewBuffer::hasPendingChanges() const
+{
+    return !m_deleted.empty() || modifiedcount() > 0;
 }
 
 DataViewBuffer *DataViewBuffer::getchild(const QString &column)

@@ -54,6 +54,8 @@ public:
     // declared order. Drop-down lists without arguments that were never
     // retrieved are retrieved first. Gives the row count, or -1 after a
     // database error (reported to the operator; the rows stay as they were).
+    // A stored value that is not a number reads as empty and is reported,
+    // naming its row's key and its column.
     long retrieve(const QStringList &arguments = {});
     template<typename... Args>
     long retrieve(const QString &first, const Args &...rest)
@@ -119,10 +121,17 @@ public:
 
     // Writes the deleted rows, then the changed rows, then the new rows, each
     // found by its key values as retrieved, inside a savepoint and without
-    // commit. Gives 1 and makes every row unchanged; on a database error
-    // rolls back to the savepoint, reports the database's code and text,
-    // keeps every pending change and gives -1.
+    // commit, leaving the row states as they are. Gives 1; on a database
+    // error rolls back to the savepoint, reports the database's code and
+    // text, keeps every pending change and gives -1.
+    int writeChanges();
+    // Marks every row as saved: forgets the deleted rows and makes the others
+    // unchanged. Called once what writeChanges() wrote is committed.
+    void resetupdate();
+    // writeChanges(), then resetupdate() when it succeeded: for writes that a
+    // later save commits along with its own.
     int update();
+    bool hasPendingChanges() const;
 
     // The list of a drop-down column (owned by this buffer), nullptr when the
     // column has no drop-down.
@@ -180,6 +189,7 @@ private:
     };
 
     bool validRow(long row) const;
+    QString rowKeyText(const std::vector<CellValue> &values) const;
     CellValue value(const Row &row, const QString &column) const;
     CellValue computedValue(const Row &row, const DataViewComputedField &field) const;
     QString label(const QString &column) const;

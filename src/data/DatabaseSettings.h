@@ -10,6 +10,9 @@ struct DatabaseSettings
     QString dbms;
     QString database;
     QString dbParm;
+    // Why the file gave no settings (it does not exist, cannot be read, or
+    // has no [Database] section), naming the file; empty when it was read.
+    QString problem;
 
     // The per-user configuration file, ~/.config/tuvary/tuvary.ini on Linux.
     static QString configurationPath();

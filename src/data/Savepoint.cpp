@@ -9,9 +9,14 @@ namespace {
 int savepointCounter = 0;
 }
 
-Savepoint::Savepoint(Connection &connection)
+Savepoint::Savepoint(Connection &connection, Access access)
     : m_connection(connection), m_name(QStringLiteral("tuvary_sp_%1").arg(++savepointCounter))
 {
+    if (access == Access::Write) {
+        m_beganWrite = !connection.isWriting();
+        if (!connection.beginWrite())
+            return;
+    }
     m_open = run(QStringLiteral("SAVEPOINT ") + m_name);
 }
 
@@ -48,4 +53,31 @@ void Savepoint::rollback()
     QSqlQuery query(m_connection.database());
     query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
     query.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+}
+
+bool Savepoint::commit()
+{
+    if (!m_open)
+        return false;
+    if (m_connection.commit()) {
+        m_open = false;
+        return true;
+    }
+    const QString code = m_connection.dbErrorCode();
+    const QString text = m_connection.dbErrorText();
+    // PostgreSQL ends its transaction on a failed commit, savepoint and all.
+    // A SQLite commit that met a lock leaves the transaction open.
+    if (m_connection.engine() == Connection::Engine::SQLite && m_connection.isWriting()) {
+        if (m_beganWrite) {
+            // Nothing but this savepoint's work was pending: ending the whole
+            // transaction also lets go of the write lock.
+            m_open = false;
+            m_connection.rollbackWrite();
+        } else {
+            rollback();
+        }
+    }
+    m_open = false;
+    m_connection.recordError(code, text);
+    return false;
 }

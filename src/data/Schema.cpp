@@ -34,7 +34,7 @@ bool Schema::create(Connection &connection)
         if (!line.trimmed().startsWith(QLatin1String("--")))
             lines << line;
     }
-    Savepoint savepoint(connection);
+    Savepoint savepoint(connection, Savepoint::Access::Write);
     if (!savepoint.isOpen())
         return false;
     QSqlQuery query(connection.database());

@@ -366,7 +366,7 @@ void writeDocument(AgreementWriter &w)
 // failure leaves the open transaction usable.
 std::optional<QString> firstValue(Connection &sqlca, const QString &sql, const QVariantList &values)
 {
-    Savepoint savepoint(sqlca);
+    Savepoint savepoint(sqlca, Savepoint::Access::Read);
     if (!savepoint.isOpen())
         return std::nullopt;
     QSqlQuery query(sqlca.database());

@@ -107,7 +107,7 @@ void RateLookups::recoverFromFailure()
     if (!m_savepoint)
         return;
     m_savepoint->rollback();
-    m_savepoint = std::make_unique<Savepoint>(m_sqlca);
+    m_savepoint = std::make_unique<Savepoint>(m_sqlca, Savepoint::Access::Read);
 }
 
 std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initializer_list<QVariant> values)
@@ -176,7 +176,7 @@ std::optional<Decimal> RateLookups::silageRateForTons(const QString &state, cons
 RateLookups::Guard::Guard(RateLookups &lookups) : m_lookups(lookups)
 {
     if (m_lookups.m_sqlca.engine() == Connection::Engine::PostgreSQL)
-        m_lookups.m_savepoint = std::make_unique<Savepoint>(m_lookups.m_sqlca);
+        m_lookups.m_savepoint = std::make_unique<Savepoint>(m_lookups.m_sqlca, Savepoint::Access::Read);
 }
 
 RateLookups::Guard::~Guard()

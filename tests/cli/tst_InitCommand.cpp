@@ -128,6 +128,7 @@ private slots:
     void refusesDatabasesInUse_data();
     void refusesDatabasesInUse();
     void acceptsAnEmptySqliteFile();
+    void readmeLineWorksWithoutConfiguration();
     void badInputIsOneLine_data();
     void badInputIsOneLine();
     void connectionFromTheConfigurationFile_data();
@@ -363,6 +364,24 @@ void InitCommandTest::acceptsAnEmptySqliteFile()
     QCOMPARE(sortedTables(target.reader()), nineTables());
 }
 
+void InitCommandTest::readmeLineWorksWithoutConfiguration()
+{
+    // As the README shows it, in a home without any configuration file.
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("new.db"));
+    const CliRun run = runCli({QStringLiteral("init"), QStringLiteral("--database"), path, QStringLiteral("--demo")},
+                              home.path());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.errLines.isEmpty());
+    Connection reader;
+    reader.DBMS = QStringLiteral("SQLite");
+    reader.Database = path;
+    QCOMPARE(reader.connect(), 0);
+    QCOMPARE(sortedTables(reader), nineTables());
+    // The file keeps the journal mode chosen when it was made; opening it later never changes it.
+    QCOMPARE(column(reader, "PRAGMA journal_mode"), QVariantList{QStringLiteral("wal")});
+}
+
 void InitCommandTest::badInputIsOneLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -370,8 +389,9 @@ void InitCommandTest::badInputIsOneLine_data()
     QTest::addColumn<QString>("named"); // what the message must name
 
     QTest::newRow("unknown DBMS") << QStringList{"--dbms", "Oracle", "--database", "tuvary"} << 2 << "Oracle";
-    QTest::newRow("no DBMS anywhere") << QStringList{"--database", "tuvary"} << 2 << "DBMS";
-    QTest::newRow("no SQLite file named") << QStringList{"--dbms", "SQLite"} << 2 << "--database";
+    // Without the configuration file every command names it, with the status of a failed connection.
+    QTest::newRow("no configuration file") << QStringList{} << 1 << "tuvary/tuvary.ini";
+    QTest::newRow("no SQLite file named") << QStringList{"--dbms", "SQLite"} << 1 << "--database";
     QTest::newRow("folder that does not exist")
         << QStringList{"--dbms", "SQLite", "--database", "/nonexistent/folder/tuvary.db"} << 1
         << "/nonexistent/folder/tuvary.db";

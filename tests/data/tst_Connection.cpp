@@ -39,6 +39,8 @@ int countRows(Connection &connection, const QString &table)
 
 bool insertAbbrev(Connection &connection, const QString &abbrev)
 {
+    if (!connection.beginWrite())
+        return false;
     QSqlQuery query(connection.database());
     query.prepare(QStringLiteral("INSERT INTO state_abbrev (state_abbrev) VALUES (?)"));
     query.addBindValue(abbrev);
@@ -135,7 +137,9 @@ void ConnectionTest::metacharactersStoredLiterally()
     QVERIFY(select.exec(QStringLiteral("SELECT company_nm FROM company_db")));
     QVERIFY(select.next());
     QCOMPARE(select.value(0).toString(), name);
-    QVERIFY(db.connection().missingTables(Schema::tableNames()).isEmpty());
+    QStringList missing;
+    QVERIFY(db.connection().missingTables(Schema::tableNames(), &missing));
+    QVERIFY(missing.isEmpty());
 }
 
 void ConnectionTest::missingTablesAreNamed()
@@ -144,13 +148,16 @@ void ConnectionTest::missingTablesAreNamed()
     TestDatabase db(backend, false);
     if (!db.isReady())
         return;
-    QCOMPARE(db.connection().missingTables(Schema::tableNames()), Schema::tableNames());
+    QStringList missing;
+    QVERIFY(db.connection().missingTables(Schema::tableNames(), &missing));
+    QCOMPARE(missing, Schema::tableNames());
     QVERIFY(db.exec(QStringLiteral("CREATE TABLE farm_info (year INTEGER)")));
     QVERIFY(db.exec(QStringLiteral("CREATE TABLE st_cnty (state_code VARCHAR(2))")));
     QStringList expected = Schema::tableNames();
     expected.removeAll(QStringLiteral("farm_info"));
     expected.removeAll(QStringLiteral("st_cnty"));
-    QCOMPARE(db.connection().missingTables(Schema::tableNames()), expected);
+    QVERIFY(db.connection().missingTables(Schema::tableNames(), &missing));
+    QCOMPARE(missing, expected);
 }
 
 void ConnectionTest::connectFailures_data()

@@ -133,6 +133,12 @@ void TestDatabase::configure(Connection &connection) const
 
 bool TestDatabase::exec(const QString &statement)
 {
+    // Statements run inside the connection's write transaction, as the
+    // program's own writes do.
+    if (!m_connection->beginWrite()) {
+        QTest::qFail(qPrintable(statement + QStringLiteral(": ") + m_connection->dbErrorText()), __FILE__, __LINE__);
+        return false;
+    }
     QSqlQuery query(m_connection->database());
     if (!query.exec(statement)) {
         QTest::qFail(qPrintable(statement + QStringLiteral(": ") + query.lastError().text()), __FILE__, __LINE__);
