@@ -116,7 +116,7 @@ public:
     // A text's width in the units of tab positions.
     double width(const QString &text, const Style &style) const
     {
-        return QFontMetricsF(serifFont(style), const_cast<QPaintDevice *>(&m_device)).horizontalAdvance(text)
+        return QFontMetricsF(serifFont(style), &m_device).horizontalAdvance(text)
                * screenDpi / m_device.logicalDpiX();
     }
 

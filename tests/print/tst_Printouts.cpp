@@ -186,6 +186,8 @@ private slots:
     void worksheetNegativeAmounts();
     void worksheetResultLines_data();
     void worksheetResultLines();
+    void worksheetLongValuesPrintWhole();
+    void worksheetRunsOntoFurtherPages();
 
     void agreementParagraphs_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void agreementParagraphs();
@@ -313,6 +315,69 @@ void PrintoutsTest::worksheetResultLines()
 
     const QStringList printedLines = PdfText::lines(printed(Document::Worksheet, db, producer.key(), figures));
     QCOMPARE(printedLines.mid(printedLines.size() - 3), lines);
+}
+
+void PrintoutsTest::worksheetLongValuesPrintWhole()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    if (!db.isReady())
+        return;
+    // Every name as wide as its column.
+    Producer producer;
+    producer.ssn = QStringLiteral("123456789012");
+    producer.first = QStringLiteral("Bartholomew-Maximilian Alexander Johnso");
+    producer.last = QStringLiteral("Vandenberghe-Rasmussen Oppenheimer Smitt");
+    producer.company = QStringLiteral("Northern Plains Agricultural Holdings Cooperative");
+    producer.contract = QStringLiteral("CN-123456789012");
+    QVERIFY(addReference(db) && addProducer(db, producer));
+
+    const QString text = PdfText::collapsed(printed(Document::Worksheet, db, producer.key(), ratedFigures()));
+    for (const QVariant &value : {QVariant(producer.ssn), producer.first, producer.last, producer.company,
+                                  producer.contract})
+        QVERIFY2(text.contains(value.toString()), qPrintable(value.toString() + QLatin1Char('\n') + text));
+    QVERIFY2(!text.contains(QChar(0x2026)), "nothing is cut short");
+}
+
+void PrintoutsTest::worksheetRunsOntoFurtherPages()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    if (!db.isReady())
+        return;
+    const Producer producer;
+    QVERIFY(addReference(db) && addProducer(db, producer));
+    for (int year = 1930; year < 2000; ++year) {
+        QVERIFY(insert(db, QStringLiteral("farm_info"),
+                       {{"year", year},
+                        {"ssn_taxid", producer.ssn},
+                        {"stat_code", producer.state},
+                        {"county_code", producer.county},
+                        {"crop_code", "041"},
+                        {"liability", "1000"},
+                        {"acres_plt", "10"},
+                        {"yield", "100"}}));
+    }
+
+    QString path;
+    const QStringList lines =
+        PdfText::lines(printed(Document::Worksheet, db, producer.key(), ratedFigures(), &path));
+    QCOMPARE(PdfText::pageCount(path), 2);
+    const QString heading = QStringLiteral("Year Liability Premium Indemnity Acres Planted Yield Production");
+    QCOMPARE(lines.count(heading), 2);
+    QStringList years;
+    for (const QString &line : lines) {
+        if (line.endsWith(QLatin1String(" $1,000.00 10.00 100.00 1,000.00")))
+            years << line.left(4);
+    }
+    QStringList expected;
+    for (int year = 1930; year < 2000; ++year)
+        expected << QString::number(year);
+    QCOMPARE(years, expected);
+    // The heading again at the top of the second page, after the first page's rows.
+    QVERIFY(lines.indexOf(heading, lines.indexOf(heading) + 1)
+            > lines.indexOf(QStringLiteral("1930 $1,000.00 10.00 100.00 1,000.00")));
+    QCOMPARE(lines.mid(lines.size() - 4),
+             (QStringList{"$70,000.00 700.00 70,000.00", "T Yield = 100", "Rate @ 75% Coverage = 0.0923076923",
+                          "Producer APH = 121"}));
 }
 
 void PrintoutsTest::agreementParagraphs()
