@@ -65,7 +65,8 @@ int printProducer(Connection &sqlca, Printouts::Document document, const Printou
     chain.is_county_cd = key.county_code;
     chain.setNoticesShown(false);
     if (!chain.recalc()) {
-        printCliError(QStringLiteral("the producer with %1 has no crop history to rate; nothing printed").arg(keyText(key)));
+        printCliError(
+            QStringLiteral("the producer with %1 has no crop history to rate; nothing printed").arg(keyText(key)));
         return 2;
     }
     // The rates of a failed lookup would read as missing county rates.
@@ -135,7 +136,8 @@ int runPrint(const QStringList &arguments)
     } else if (positional.first() == QLatin1String("agreement")) {
         document = Printouts::Document::WrittenAgreement;
     } else {
-        printCliError(QStringLiteral("the document must be worksheet or agreement, not \"%1\"").arg(positional.first()));
+        printCliError(
+            QStringLiteral("the document must be worksheet or agreement, not \"%1\"").arg(positional.first()));
         return 2;
     }
 

@@ -76,8 +76,6 @@ DataViewDefinition makeAgreement()
         "ORDER BY company_db.company_nm");
     d.arguments = {QStringLiteral("prod_ssn"), QStringLiteral("prod_state"), QStringLiteral("prod_county")};
     d.presentation = DataViewDefinition::Presentation::Form;
-    for (const Column &column : d.columns)
-        d.fields << DataViewField{column.name, {}, 0, false, {}, {}};
     return d;
 }
 

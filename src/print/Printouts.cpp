@@ -35,7 +35,8 @@ Printouts::Outcome renderWorksheet(Connection &sqlca, const Printouts::ProducerK
     dw_print.settransobject(sqlca);
     if (dw_print.retrieve(key.ssn_taxid, key.state_code, key.county_code) < 0)
         return {Printouts::Outcome::Result::DatabaseFailed, unreadable(QStringLiteral("worksheet printout"), sqlca)};
-    dw_print.setText(QStringLiteral("rate_t"), QStringLiteral("Rate @ 75% Coverage = ") + plainText(figures.id_max_increase));
+    dw_print.setText(QStringLiteral("rate_t"),
+                     QStringLiteral("Rate @ 75% Coverage = ") + plainText(figures.id_max_increase));
     dw_print.setText(QStringLiteral("t_yield_t"), QStringLiteral("T Yield = ") + plainText(figures.id_t_yield));
     dw_print.setText(QStringLiteral("aph_t"), QStringLiteral("Producer APH = ") + plainText(figures.ii_aph_curr));
     device.setPageLayout(d_print::pageLayout());
@@ -56,12 +57,14 @@ Printouts::Outcome renderAgreement(Connection &sqlca, const Printouts::ProducerK
         return {Printouts::Outcome::Result::RowMissing, QStringLiteral("No written agreement was printed. ")
                            + (why.isEmpty() ? QStringLiteral("Its particulars were not found.") : why)};
     }
+    // Month and day without leading zeros: March 5, 2000 gives 3, 5 and 2000.
     const QDate expire = figures.idt_expire;
+    const auto part = [&expire](int value) { return expire.isValid() ? QString::number(value) : QString(); };
     dw_written_agree.setField(QStringLiteral("t_yield_t"), plainText(figures.ii_yield));
     dw_written_agree.setField(QStringLiteral("rate_t"), plainText(figures.id_max_increase));
-    dw_written_agree.setField(QStringLiteral("month_t"), expire.isValid() ? QString::number(expire.month()) : QString());
-    dw_written_agree.setField(QStringLiteral("dat_t"), expire.isValid() ? QString::number(expire.day()) : QString());
-    dw_written_agree.setField(QStringLiteral("year_t"), expire.isValid() ? QString::number(expire.year()) : QString());
+    dw_written_agree.setField(QStringLiteral("month_t"), part(expire.month()));
+    dw_written_agree.setField(QStringLiteral("dat_t"), part(expire.day()));
+    dw_written_agree.setField(QStringLiteral("year_t"), part(expire.year()));
     device.setPageLayout(d_writen_agre_prod::pageLayout());
     dw_written_agree.print(device);
     return {};
@@ -86,7 +89,8 @@ Printouts::Outcome Printouts::writePdf(Document document, Connection &sqlca, con
     {
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Tuvary"));
-        writer.setTitle(document == Document::Worksheet ? QStringLiteral("Worksheet") : QStringLiteral("Written Agreement"));
+        writer.setTitle(document == Document::Worksheet ? QStringLiteral("Worksheet")
+                                                        : QStringLiteral("Written Agreement"));
         outcome = render(document, sqlca, key, figures, writer);
     }
     if (!outcome) {

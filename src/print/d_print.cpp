@@ -59,7 +59,10 @@ const ProducerItem producerLines[4][4] = {
      {"SSN or Tax ID", "ssn_taxid", 2850}},
     {{"Farming State", "state_code", 0}, {"Farming County", "county_name", 1400}, {}, {}},
     {{"Address:", "address", 0}, {"City:", "city", 1400}, {"Zip Code:", "zip_code", 2600}, {}},
-    {{"Mailing State", "state_abbrev", 0}, {"Agency:", "agency_cd", 950}, {"Contract Number:", "contract_number", 2600}, {}},
+    {{"Mailing State", "state_abbrev", 0},
+     {"Agency:", "agency_cd", 950},
+     {"Contract Number:", "contract_number", 2600},
+     {}},
 };
 
 struct FarmColumn
@@ -95,12 +98,7 @@ public:
     }
 
     double pageHeight() const { return m_pageHeight; }
-    QPainter &painter() { return m_painter; }
-
-    void newPage()
-    {
-        m_device.newPage();
-    }
+    void newPage() { m_device.newPage(); }
 
     // Single-line text in a box; too long a text is cut with an ellipsis
     // rather than running into its neighbour.

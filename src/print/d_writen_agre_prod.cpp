@@ -324,9 +324,9 @@ void writeDocument(AgreementWriter &w)
     w.blank();
 
     w.paragraph(plain10);
-    w.text(QStringLiteral("ACCEPTANCE: I certify that I have carefully reviewed this endorsement and agree to its terms "
-                          "and conditions. I further agree and understand that nothing contained herein will otherwise "
-                          "change any of the other terms or conditions of the policy."),
+    w.text(QStringLiteral("ACCEPTANCE: I certify that I have carefully reviewed this endorsement and agree to its "
+                          "terms and conditions. I further agree and understand that nothing contained herein will "
+                          "otherwise change any of the other terms or conditions of the policy."),
            plain10);
     w.blank();
     w.blank();

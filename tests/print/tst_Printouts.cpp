@@ -181,7 +181,11 @@ class PrintoutsTest : public QObject
 private slots:
     void cleanup() { Clock::setToday(QDate()); }
 
-    void worksheetShowsProducerRowsAndTotals_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void worksheetShowsProducerRowsAndTotals_data()
+    {
+        TestDatabase::addBackendColumn();
+        TestDatabase::addBackendRows();
+    }
     void worksheetShowsProducerRowsAndTotals();
     void worksheetNegativeAmounts();
     void worksheetResultLines_data();
