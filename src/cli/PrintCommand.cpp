@@ -117,7 +117,7 @@ int runPrint(const QStringList &arguments)
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        printCommandHelp(parser, QStringLiteral("print"));
+        printCommandHelp(parser, QStringLiteral("print worksheet|agreement"));
         return 0;
     }
 
