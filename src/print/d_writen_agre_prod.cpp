@@ -12,7 +12,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QSqlQuery>
-#include <QTextBlock>
+#include <QTextFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
