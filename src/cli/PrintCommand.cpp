@@ -1,21 +1,27 @@
 // tuvary-cli print: renders a producer's worksheet printout or written
 // agreement into a PDF file after a fresh recalculation, as a worksheet that
-// has just been opened would print it.
+// has just been opened would print it; or the agreements of every rated
+// producer into a folder, through the same batch reader and rating loop as
+// tuvary-cli rate.
 
 #include "CliCommand.h"
 #include "CliConnection.h"
 
 #include "Clock.h"
 #include "Connection.h"
-#include "DataViewBuffer.h"
-#include "Definitions.h"
 #include "Globals.h"
 #include "Printouts.h"
-#include "RateLookups.h"
+#include "ProducerBatch.h"
 #include "RatingChain.h"
-#include "RatingDisplay.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -33,61 +39,156 @@ int exitStatusOf(Printouts::Outcome::Result result)
     return 1;
 }
 
-QString keyText(const Printouts::ProducerKey &key)
+QString keyText(const ProducerBatch::Key &key)
 {
     return QStringLiteral("ssn_taxid \"%1\", state code \"%2\" and county code \"%3\"")
         .arg(key.ssn_taxid, key.state_code, key.county_code);
 }
 
-// Recalculates the producer and prints the document. Returns the exit status.
-int printProducer(Connection &sqlca, Printouts::Document document, const Printouts::ProducerKey &key,
-                  const QString &out)
+Printouts::ProducerKey printKey(const ProducerBatch::Key &key)
 {
-    DataViewBuffer producer(Definitions::d_producer_info());
-    producer.settransobject(sqlca);
-    const long found = producer.retrieve(key.ssn_taxid, key.state_code, key.county_code);
-    if (found < 0)
-        return 1;
-    if (found == 0) {
-        printCliError(QStringLiteral("no producer has %1; nothing printed").arg(keyText(key)));
-        return 2;
-    }
+    return {key.ssn_taxid, key.state_code, key.county_code};
+}
 
-    // The history as a freshly opened worksheet holds it.
-    DataViewBuffer history(Definitions::d_farm_info());
-    history.settransobject(sqlca);
-    if (history.retrieve(key.ssn_taxid, key.state_code, key.county_code) < 0)
-        return 1;
+// Why a rated producer's chain is missing or its figures print nothing; empty
+// for a producer that can be printed.
+QString unprintable(const ProducerBatch::Rating &rating)
+{
+    if (!rating.chain)
+        return QStringLiteral("the producer with %1 has no crop history to rate").arg(keyText(rating.key));
+    if (rating.decision.outcome != RatingDisplay::Outcome::Rated)
+        return QStringLiteral("the producer with %1 cannot be rated (%2)")
+            .arg(keyText(rating.key), rating.decision.suggested_rate);
+    return {};
+}
 
-    RateLookups lookups(sqlca);
-    RatingChain chain(history, lookups);
-    chain.is_state_cd = key.state_code;
-    chain.is_county_cd = key.county_code;
-    chain.setNoticesShown(false);
-    if (!chain.recalc()) {
-        printCliError(
-            QStringLiteral("the producer with %1 has no crop history to rate; nothing printed").arg(keyText(key)));
+int exitStatusOf(ProducerBatch &batch, ProducerBatch::Outcome outcome)
+{
+    switch (outcome) {
+    case ProducerBatch::Outcome::NoSuchProducer:
+        printCliError(batch.error() + QStringLiteral("; nothing printed"));
         return 2;
-    }
-    // The rates of a failed lookup would read as missing county rates.
-    if (lookups.failures() > 0) {
-        printCliError(QStringLiteral("a county rate lookup failed. ")
-                      + databaseErrorLine(lookups.firstFailureCode(), lookups.firstFailureText()));
+    case ProducerBatch::Outcome::DatabaseFailed:
+        printCliError(batch.error());
         return 1;
-    }
-    const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
-    if (decision.outcome != RatingDisplay::Outcome::Rated) {
-        printCliError(QStringLiteral("the producer with %1 cannot be rated (%2); nothing printed")
-                          .arg(keyText(key), decision.suggested_rate));
-        return 2;
-    }
-
-    const Printouts::Outcome outcome = Printouts::writePdf(document, sqlca, key, chain, out);
-    if (!outcome) {
-        printCliError(outcome.message);
-        return exitStatusOf(outcome.result);
+    case ProducerBatch::Outcome::Done:
+    case ProducerBatch::Outcome::Stopped:
+        break;
     }
     return 0;
+}
+
+// Rates the one producer and prints the document. Returns the exit status.
+int printProducer(Connection &sqlca, Printouts::Document document, const ProducerBatch::Key &key,
+                  const QString &out)
+{
+    int status = 0;
+    ProducerBatch batch(sqlca);
+    const ProducerBatch::Outcome outcome = batch.run(key, [&](const ProducerBatch::Rating &rating) {
+        if (const QString why = unprintable(rating); !why.isEmpty()) {
+            printCliError(why + QStringLiteral("; nothing printed"));
+            status = 2;
+            return false;
+        }
+        const Printouts::Outcome printed = Printouts::writePdf(document, sqlca, printKey(rating.key), *rating.chain, out);
+        if (!printed) {
+            printCliError(printed.message);
+            status = exitStatusOf(printed.result);
+        }
+        return true;
+    });
+    const int batchStatus = exitStatusOf(batch, outcome);
+    return batchStatus != 0 ? batchStatus : status;
+}
+
+// A key part in a file name: letters, digits and '-' as they are, every other
+// character as %XX, so no stored value can leave the folder or make two
+// producers share a file.
+QString fileNamePart(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("-"), QByteArrayLiteral("._~")));
+}
+
+// Shows how far a long run has come on standard error, when that is a terminal.
+class Progress
+{
+public:
+    explicit Progress(long total) : m_shown(total > 0 && isatty(fileno(stderr))), m_total(total) {}
+    ~Progress()
+    {
+        if (m_shown && m_drawn)
+            std::fputc('\n', stderr);
+    }
+
+    void step()
+    {
+        ++m_done;
+        if (!m_shown || (m_done % 50 != 0 && m_done != m_total))
+            return;
+        std::fprintf(stderr, "\rprinting agreements: %ld of %ld producers", m_done, m_total);
+        m_drawn = true;
+    }
+
+    // A line of its own on standard error, above the progress line.
+    void note(const QString &message)
+    {
+        if (m_shown && m_drawn)
+            std::fputs("\r\033[K", stderr);
+        printCliError(message);
+    }
+
+private:
+    bool m_shown;
+    bool m_drawn = false;
+    long m_total;
+    long m_done = 0;
+};
+
+// Rates every producer and writes the agreement of each rated one into the
+// folder. Returns the exit status.
+int printAllAgreements(Connection &sqlca, const QString &folder)
+{
+    const QDir directory(folder);
+    if (!directory.exists() && !QDir().mkpath(folder)) {
+        printCliError(QStringLiteral("the folder %1 cannot be made").arg(folder));
+        return 1;
+    }
+    ProducerBatch batch(sqlca);
+    Progress progress(batch.producerCount());
+    long printed = 0;
+    long unrated = 0;
+    long incomplete = 0;
+    int status = 0;
+    const ProducerBatch::Outcome outcome = batch.run(std::nullopt, [&](const ProducerBatch::Rating &rating) {
+        progress.step();
+        if (!unprintable(rating).isEmpty()) {
+            ++unrated;
+            return true;
+        }
+        const QString name = fileNamePart(rating.key.ssn_taxid) + QLatin1Char('_') + fileNamePart(rating.key.state_code)
+                             + QLatin1Char('_') + fileNamePart(rating.key.county_code) + QStringLiteral(".pdf");
+        const Printouts::Outcome result = Printouts::writePdf(Printouts::Document::WrittenAgreement, sqlca,
+                                                              printKey(rating.key), *rating.chain,
+                                                              directory.filePath(name));
+        if (result) {
+            ++printed;
+            return true;
+        }
+        progress.note(result.message);
+        if (result.result == Printouts::Outcome::Result::RowMissing) {
+            ++incomplete;
+            return true;
+        }
+        status = exitStatusOf(result.result);
+        return false;
+    });
+    const int batchStatus = exitStatusOf(batch, outcome);
+    if (batchStatus != 0 || status != 0)
+        return batchStatus != 0 ? batchStatus : status;
+    std::printf("%ld written agreements in %s; not printed: %ld producers that cannot be rated, %ld without their "
+                "agency, company or county row\n",
+                printed, qUtf8Printable(folder), unrated, incomplete);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int runPrint(const QStringList &arguments)
@@ -96,18 +197,24 @@ int runPrint(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral(
         "Prints a producer's worksheet or written agreement into a PDF file, after rating the producer as a\n"
         "freshly opened worksheet would. Nothing is printed for a producer that cannot be rated, nor an\n"
-        "agreement for a producer whose agency, company or county row is missing. The file appears only\n"
+        "agreement for a producer whose agency, company or county row is missing. A file appears only\n"
         "when complete.\n"
         "\n"
-        "Exit status: 0 printed; 1 the database failed or the file could not be written;\n"
+        "agreement --all --out FOLDER writes the agreement of every rated producer into the folder, one file\n"
+        "a producer named SSN_STATE_COUNTY.pdf (characters other than letters, digits and '-' as %XX), and\n"
+        "then one line with the counts; each agreement that could not be printed is named on stderr.\n"
+        "\n"
+        "Exit status: 0 printed; 1 the database failed or a file could not be written;\n"
         "2 a wrong option, a missing producer, or a producer that cannot be printed."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("document"), QStringLiteral("worksheet or agreement."));
+    parser.addOption({QStringLiteral("all"), QStringLiteral("Print the agreement of every rated producer.")});
     parser.addOption({QStringLiteral("ssn"), QStringLiteral("The producer's ssn_taxid."), QStringLiteral("ssn")});
     parser.addOption({QStringLiteral("state"), QStringLiteral("The producer's state code."), QStringLiteral("code")});
     parser.addOption(
         {QStringLiteral("county"), QStringLiteral("The producer's county code."), QStringLiteral("code")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("The PDF file to write."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("The PDF file to write (with --all, the folder)."),
+                      QStringLiteral("file")});
     parser.addOption({QStringLiteral("today"), QStringLiteral("Rate and print as on this day instead of today."),
                       QStringLiteral("YYYY-MM-DD")});
     CliConnection::addOptions(parser);
@@ -141,16 +248,32 @@ int runPrint(const QStringList &arguments)
         return 2;
     }
 
-    if (!parser.isSet(QStringLiteral("ssn")) || !parser.isSet(QStringLiteral("state"))
-        || !parser.isSet(QStringLiteral("county"))) {
+    const bool all = parser.isSet(QStringLiteral("all"));
+    const bool ssn = parser.isSet(QStringLiteral("ssn"));
+    const bool state = parser.isSet(QStringLiteral("state"));
+    const bool county = parser.isSet(QStringLiteral("county"));
+    if (all && (ssn || state || county)) {
+        printCliError(QStringLiteral("--all cannot be combined with --ssn, --state or --county"));
+        return 2;
+    }
+    if (all && document != Printouts::Document::WrittenAgreement) {
+        printCliError(QStringLiteral("--all prints written agreements only: use print agreement --all"));
+        return 2;
+    }
+    if (!all && (!ssn || !state || !county)) {
         printCliError(QStringLiteral("name the producer with all of --ssn, --state and --county"));
         return 2;
     }
-    const Printouts::ProducerKey key{parser.value(QStringLiteral("ssn")), parser.value(QStringLiteral("state")),
-                                     parser.value(QStringLiteral("county"))};
+    const ProducerBatch::Key key{parser.value(QStringLiteral("ssn")), parser.value(QStringLiteral("state")),
+                                 parser.value(QStringLiteral("county"))};
     const QString out = parser.value(QStringLiteral("out"));
     if (out.isEmpty()) {
-        printCliError(QStringLiteral("name the PDF file to write with --out"));
+        printCliError(all ? QStringLiteral("name the folder to write into with --out")
+                          : QStringLiteral("name the PDF file to write with --out"));
+        return 2;
+    }
+    if (all && QFileInfo::exists(out) && !QFileInfo(out).isDir()) {
+        printCliError(QStringLiteral("--out %1 is a file; --all writes into a folder").arg(out));
         return 2;
     }
 
@@ -178,7 +301,7 @@ int runPrint(const QStringList &arguments)
                       + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
         return 1;
     }
-    return printProducer(sqlca, document, key, out);
+    return all ? printAllAgreements(sqlca, out) : printProducer(sqlca, document, key, out);
 }
 
 const CliCommandRegistration registration({"print", "print a producer's worksheet or written agreement to PDF",

@@ -12,6 +12,8 @@
 
 namespace {
 
+const QString awkwardSsn = QStringLiteral("../A_B/C");
+
 CliRun runPrint(const QStringList &arguments, const QString &home)
 {
     return runCli(QStringList{QStringLiteral("print")} + arguments, home);
@@ -19,7 +21,8 @@ CliRun runPrint(const QStringList &arguments, const QString &home)
 
 // County 017 of the rating fixture with its county, agency and company rows:
 // 111 (rated), 222 (no history), 333 (history after the oldest rate year:
-// missing rates), 444 (rated, but its agency is missing).
+// missing rates), 444 (rated, but its agency is missing), and a rated
+// producer whose number no file name may carry as it is.
 struct Fixture
 {
     explicit Fixture(const QString &backend) : db(backend)
@@ -30,6 +33,7 @@ struct Fixture
                 && addProducer(db, QStringLiteral("222"), QStringLiteral("017"), {})
                 && addProducer(db, QStringLiteral("333"), QStringLiteral("017"), evenYears(150, 1998))
                 && addProducer(db, QStringLiteral("444"), QStringLiteral("017"), ratedYears())
+                && addProducer(db, awkwardSsn, QStringLiteral("017"), ratedYears())
                 && db.exec("INSERT INTO st_cnty (state_code, state_name, county_code, county_name) "
                            "VALUES ('46', 'South Dakota', '017', 'Buffalo')")
                 && db.exec("INSERT INTO company_db (company_nm, address, city_nm, state_abbrev, zip_cd, company_cd, "
@@ -44,10 +48,14 @@ struct Fixture
                 && db.connection().commit();
     }
 
+    QStringList connection() const
+    {
+        return QStringList{"--today", "1999-01-04"} + ::connectionOptions(db.dbms(), db.database(), db.dbParm());
+    }
+
     QStringList producer(const QString &ssn) const
     {
-        return QStringList{"--ssn", ssn, "--state", "46", "--county", "017", "--today", "1999-01-04"}
-               + ::connectionOptions(db.dbms(), db.database(), db.dbParm());
+        return QStringList{"--ssn", ssn, "--state", "46", "--county", "017"} + connection();
     }
 
     TestDatabase db;
@@ -75,6 +83,8 @@ private slots:
     void agreementAfterRating_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void agreementAfterRating();
     void worksheetAfterRating();
+    void everyAgreement_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void everyAgreement();
     void nothingPrinted_data();
     void nothingPrinted();
     void wrongUse_data();
@@ -118,6 +128,31 @@ void PrintCommandTest::worksheetAfterRating()
                           "Producer APH = 121"}));
 }
 
+void PrintCommandTest::everyAgreement()
+{
+    QFETCH(QString, backend);
+    Fixture fixture(backend);
+    if (!fixture.ready)
+        return;
+    const QString folder = fixture.home.filePath("agreements");
+    const CliRun run = runPrint(QStringList{"agreement", "--all", "--out", folder} + fixture.connection(),
+                                fixture.home.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errLines.join('\n')));
+    QCOMPARE(run.outLines, QStringList{QStringLiteral("2 written agreements in %1; not printed: 2 producers that "
+                                                      "cannot be rated, 1 without their agency, company or county row")
+                                           .arg(folder)});
+    QVERIFY2(cliError(run).contains("\"AG9\" of the producer with ssn_taxid \"444\""), qPrintable(cliError(run)));
+
+    const QString awkwardFile = QStringLiteral("%2E%2E%2FA%5FB%2FC_46_017.pdf");
+    QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{awkwardFile, "111_46_017.pdf"}));
+    const QString rated = PdfText::collapsed(PdfText::layoutText(QDir(folder).filePath("111_46_017.pdf")));
+    QVERIFY2(rated.contains("SSN/TAX ID NO: 111 CROP YEAR: 1999"), qPrintable(rated));
+    QVERIFY2(rated.contains("Non-Irrigated (003) Corn Grain (016) 100 0.07384615384615384615384615384615385"),
+             qPrintable(rated));
+    const QString awkward = PdfText::collapsed(PdfText::layoutText(QDir(folder).filePath(awkwardFile)));
+    QVERIFY2(awkward.contains("SSN/TAX ID NO: " + awkwardSsn + " CROP YEAR: 1999"), qPrintable(awkward));
+}
+
 void PrintCommandTest::nothingPrinted_data()
 {
     QTest::addColumn<QString>("document");
@@ -126,7 +161,7 @@ void PrintCommandTest::nothingPrinted_data()
     QTest::newRow("no history") << "agreement" << "222" << "has no crop history";
     QTest::newRow("missing rates") << "worksheet" << "333" << "Selected state and county does not contain corn rates";
     QTest::newRow("agency missing") << "agreement" << "444" << "\"AG9\"";
-    QTest::newRow("no such producer") << "worksheet" << "555" << "no producer has ssn_taxid \"555\"";
+    QTest::newRow("no such producer") << "worksheet" << "555" << "no producer with ssn_taxid \"555\"";
 }
 
 void PrintCommandTest::nothingPrinted()
@@ -167,6 +202,9 @@ void PrintCommandTest::wrongUse_data()
     QTest::newRow("not a date") << QStringList{"agreement", "--out", "x.pdf", "--ssn", "111", "--state", "46",
                                                "--county", "017", "--today", "1999-13-01"}
                                 << "1999-13-01";
+    QTest::newRow("--all of worksheets") << QStringList{"worksheet", "--all", "--out", "x.pdf"} << "agreement --all";
+    QTest::newRow("--all and a producer") << QStringList{"agreement", "--all", "--ssn", "111", "--out", "x.pdf"}
+                                          << "--all";
     QTest::newRow("stray argument") << QStringList{"agreement", "extra", "--out", "x.pdf", "--ssn", "111", "--state",
                                                    "46", "--county", "017"}
                                     << "extra";
