@@ -114,10 +114,14 @@ class Progress
 {
 public:
     explicit Progress(long total) : m_shown(total > 0 && isatty(fileno(stderr))), m_total(total) {}
-    ~Progress()
+    ~Progress() { finish(); }
+
+    // Ends the progress line, so what follows starts on a line of its own.
+    void finish()
     {
         if (m_shown && m_drawn)
             std::fputc('\n', stderr);
+        m_drawn = false;
     }
 
     void step()
@@ -182,6 +186,7 @@ int printAllAgreements(Connection &sqlca, const QString &folder)
         status = exitStatusOf(result.result);
         return false;
     });
+    progress.finish();
     const int batchStatus = exitStatusOf(batch, outcome);
     if (batchStatus != 0 || status != 0)
         return batchStatus != 0 ? batchStatus : status;
