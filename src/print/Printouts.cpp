@@ -1,6 +1,7 @@
 #include "Printouts.h"
 
 #include "Connection.h"
+#include "DatabaseErrorLine.h"
 #include "RatingFigures.h"
 #include "d_print.h"
 #include "d_writen_agre_prod.h"
@@ -24,8 +25,8 @@ QString plainText(const Decimal &value)
 
 QString unreadable(const QString &what, Connection &sqlca)
 {
-    return QStringLiteral("The %1 could not be read from the database. DB Error Code: %2 DB Error Message: %3")
-        .arg(what, sqlca.dbErrorCode(), sqlca.dbErrorText().simplified());
+    return QStringLiteral("The %1 could not be read from the database. ").arg(what)
+           + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText());
 }
 
 Printouts::Outcome renderWorksheet(Connection &sqlca, const Printouts::ProducerKey &key, const RatingFigures &figures,

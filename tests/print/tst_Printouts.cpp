@@ -4,6 +4,7 @@
 #include "PdfText.h"
 #include "Printouts.h"
 #include "RatingFigures.h"
+#include "RecordingMessages.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -205,6 +206,9 @@ private slots:
     void agreementByTheWholeProducerKey();
     void agreementNotPrintedWithoutItsRows_data();
     void agreementNotPrintedWithoutItsRows();
+
+    void databaseFailureIsNoMissingRow_data();
+    void databaseFailureIsNoMissingRow();
 
     void storedMarkupPrintsLiterally_data();
     void storedMarkupPrintsLiterally();
@@ -616,6 +620,39 @@ void PrintoutsTest::agreementNotPrintedWithoutItsRows()
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     QCOMPARE(earlier.readAll(), QByteArray("an earlier file"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("agreement.pdf")});
+}
+
+void PrintoutsTest::databaseFailureIsNoMissingRow_data()
+{
+    QTest::addColumn<int>("document");
+    QTest::addColumn<QString>("droppedTable");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("worksheet") << int(Document::Worksheet) << "farm_info" << "The worksheet printout";
+    QTest::newRow("agreement") << int(Document::WrittenAgreement) << "agency_db" << "The written agreement";
+}
+
+void PrintoutsTest::databaseFailureIsNoMissingRow()
+{
+    QFETCH(int, document);
+    QFETCH(QString, droppedTable);
+    QFETCH(QString, what);
+    TestDatabase db(QStringLiteral("sqlite"));
+    if (!db.isReady())
+        return;
+    const Producer producer;
+    QVERIFY(addReference(db) && addProducer(db, producer) && db.exec(QStringLiteral("DROP TABLE ") + droppedTable));
+
+    RecordingMessages messages;
+    const QString path = m_dir.filePath(QStringLiteral("failed.pdf"));
+    const Printouts::Outcome outcome =
+        Printouts::writePdf(Document(document), db.connection(), producer.key(), ratedFigures(), path);
+    QCOMPARE(outcome.result, Printouts::Outcome::Result::DatabaseFailed);
+    QVERIFY2(outcome.message.startsWith(what + QStringLiteral(" could not be read from the database.")),
+             qPrintable(outcome.message));
+    QVERIFY2(outcome.message.contains(droppedTable), qPrintable(outcome.message));
+    QVERIFY(!QFile::exists(path));
+    // The retrieval told the operator too, as every failed retrieval does.
+    QCOMPARE(messages.shown.size(), 1);
 }
 
 void PrintoutsTest::storedMarkupPrintsLiterally_data()
