@@ -15,7 +15,6 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_browser
 
     m_browser->setObjectName(QStringLiteral("help_page"));
     m_browser->setAccessibleName(m_browser->objectName());
-    m_browser->setOpenExternalLinks(false);
 
     auto *contents = new QPushButton(QStringLiteral("&Contents"), this);
     contents->setObjectName(QStringLiteral("cb_contents"));
