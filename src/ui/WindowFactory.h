@@ -13,7 +13,8 @@ class SheetHost;
 // start-up; the frame opens nothing for a class nobody registered.
 namespace WindowFactory {
 
-// The window is a top-level window over `parent`, not yet shown.
+// The window is a top-level window over `parent`, not yet shown; the frame
+// shows it and deletes it once it is closed.
 using Maker = std::function<QWidget *(Connection &sqlca, SheetHost *host, QWidget *parent)>;
 
 void add(const QString &windowClass, Maker maker);
