@@ -434,10 +434,23 @@ void FrameTest::selectionMenuOpensOneStandAloneSelection()
     QVERIFY(standAlone.first()->sheet()->sheetMenu()->item(QStringLiteral("m_retrieve")));
     QCOMPARE(m_frame->sheets(), QList<Sheet *>{selection});
 
+    // Its commands reach it while the frame has an active sheet, and nothing
+    // runs once the frame has none.
+    Sheet *standAloneSelection = standAlone.first()->sheet();
+    standAloneSelection->setWindowTitle(QStringLiteral("S"));
+    QAction *retrieve = standAloneSelection->sheetMenu()->item(QStringLiteral("m_retrieve"));
+    retrieve->trigger();
+    QTRY_COMPARE(FakeSheet::log, QStringList{"S:ue_retrieve"});
+    QVERIFY(selection->close());
+    QTRY_VERIFY(m_frame->sheets().isEmpty());
+    retrieve->trigger();
+    QTest::qWait(20);
+    QCOMPARE(FakeSheet::log, QStringList{"S:ue_retrieve"});
+
     // Once closed, the next click makes a new one.
     QVERIFY(standAlone.first()->close());
     QTRY_VERIFY(m_frame->findChildren<StandAloneSheet *>().isEmpty());
-    select->trigger();
+    m_frame->openWindow(QStringLiteral("w_select_producer"));
     QCOMPARE(m_frame->findChildren<StandAloneSheet *>().size(), 1);
 }
 
