@@ -4,30 +4,12 @@
 #include "DatabaseSettings.h"
 
 #include <QCommandLineParser>
-#include <QSqlError>
 
 #include <cstdio>
 
 void printCliError(const QString &message)
 {
     std::fprintf(stderr, "tuvary-cli: %s\n", qUtf8Printable(message));
-}
-
-QString databaseErrorLine(const QString &code, const QString &text)
-{
-    QString first;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        first = line.simplified();
-        if (!first.isEmpty())
-            break;
-    }
-    return QStringLiteral("DB Error Code: %1 DB Error Message: %2").arg(code.isEmpty() ? QStringLiteral("-1") : code, first);
-}
-
-QString databaseErrorLine(const QSqlError &error)
-{
-    const QString text = error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText();
-    return databaseErrorLine(error.nativeErrorCode(), text);
 }
 
 void CliConnection::addOptions(QCommandLineParser &parser)

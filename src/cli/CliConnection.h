@@ -1,9 +1,10 @@
 #pragma once
 
+#include "DatabaseErrorLine.h"
+
 #include <QString>
 
 class Connection;
-class QSqlError;
 class QCommandLineParser;
 
 // The connection options every subcommand takes: --dbms, --database and
@@ -24,7 +25,3 @@ bool connect(const QCommandLineParser &parser, Connection &connection);
 
 // Prints "tuvary-cli: message" on stderr.
 void printCliError(const QString &message);
-// "DB Error Code: X DB Error Message: text" on one line: the first line of
-// the database's text (PostgreSQL adds context lines after it).
-QString databaseErrorLine(const QString &code, const QString &text);
-QString databaseErrorLine(const QSqlError &error);
