@@ -120,6 +120,17 @@ QList<QStringList> csvRecords(const QString &path)
     return records;
 }
 
+// Whether a number's text has at most the 15 significant digits a spreadsheet keeps.
+bool spreadsheetKeepsEveryDigit(const QString &text)
+{
+    int digits = 0;
+    for (const QChar c : text) {
+        if (c.isDigit() && (digits > 0 || c != QLatin1Char('0')))
+            ++digits;
+    }
+    return digits <= 15;
+}
+
 } // namespace
 
 class ExchangeCommandsTest : public QObject
@@ -135,6 +146,7 @@ private slots:
     void exportThatFailsLeavesTheFileAsItWas_data();
     void exportThatFailsLeavesTheFileAsItWas();
     void xlsxHoldsTheExportedFigures();
+    void rateSheetHoldsTheJsonFigures();
     void backupHoldsTheCommittedRowsOnly_data();
     void backupHoldsTheCommittedRowsOnly();
     void backupNeverOverwrites();
@@ -214,6 +226,7 @@ void ExchangeCommandsTest::wrongUse_data()
     QTest::newRow("export without out") << QStringList{"export", "history"} << 2 << "--out FILE";
     QTest::newRow("export wrong format") << QStringList{"export", "history", "--format", "ods", "--out", "x"} << 2
                                          << "--format must be csv or xlsx";
+    QTest::newRow("rate sheet without out") << QStringList{"rate", "--all", "--format", "xlsx"} << 2 << "--out FILE";
     QTest::newRow("backup without target") << QStringList{"backup"} << 2 << "the new file for the copy";
 }
 
@@ -299,6 +312,60 @@ void ExchangeCommandsTest::xlsxHoldsTheExportedFigures()
                 QVERIFY2(cell.toString() == expected.at(column), qPrintable(where));
         }
     }
+}
+
+void ExchangeCommandsTest::rateSheetHoldsTheJsonFigures()
+{
+    DemoDatabase demo(QStringLiteral("sqlite"));
+    QVERIFY(demo.isReady());
+    const QString xlsx = demo.file("rate.xlsx");
+    const QStringList rate = QStringList{"rate", "--all", "--today", "2026-02-02"} + demo.options();
+    const CliRun lines = runCli(rate, demo.home());
+    QCOMPARE(lines.exitCode, 0);
+    const CliRun sheetRun = runCli(rate + QStringList{"--format", "xlsx", "--out", xlsx}, demo.home());
+    QVERIFY2(sheetRun.exitCode == 0, qPrintable(sheetRun.errLines.join('\n')));
+    QCOMPARE(sheetRun.outLines, QStringList());
+
+    QString frozen;
+    QList<QJsonArray> sheet;
+    QVERIFY(readXlsx(xlsx, &frozen, &sheet));
+    QCOMPARE(frozen, "D2"); // the header row and the producer key
+    QCOMPARE(sheet.size(), lines.outLines.size() + 1);
+    const QJsonArray header = sheet.first();
+    int rated = 0;
+    int asText = 0;
+    for (qsizetype row = 0; row < lines.outLines.size(); ++row) {
+        const QString &line = lines.outLines.at(row);
+        const QJsonObject expected = QJsonDocument::fromJson(line.toUtf8()).object();
+        const QJsonArray cells = sheet.at(row + 1);
+        QCOMPARE(header.size(), expected.size());
+        rated += expected.value("status").toString() == QLatin1String("rated");
+        for (int column = 0; column < header.size(); ++column) {
+            const QString key = header.at(column).toString();
+            const QJsonValue want = expected.value(key);
+            const QJsonValue cell = cells.at(column);
+            const QString where = QStringLiteral("%1 of %2").arg(key, line.left(60));
+            if (key == QLatin1String("notices")) {
+                QStringList notices;
+                for (const QJsonValue notice : want.toArray())
+                    notices << notice.toString();
+                QVERIFY2(cell.toString() == notices.join(';'), qPrintable(where));
+            } else if (want.isNull()) {
+                QVERIFY2(cell.isNull(), qPrintable(where));
+            } else if (want.isString()) {
+                QVERIFY2(cell.toString() == want.toString(), qPrintable(where));
+            } else if (cell.isDouble()) {
+                QVERIFY2(cell.toDouble() == want.toDouble(), qPrintable(where));
+            } else {
+                // More digits than a spreadsheet number keeps: the exact text of the line.
+                QVERIFY2(line.contains(QStringLiteral("\"%1\":%2,").arg(key, cell.toString())), qPrintable(where));
+                QVERIFY2(!spreadsheetKeepsEveryDigit(cell.toString()), qPrintable(where));
+                ++asText;
+            }
+        }
+    }
+    QVERIFY(rated > 5);
+    QVERIFY(asText > 5);
 }
 
 void ExchangeCommandsTest::backupHoldsTheCommittedRowsOnly_data()
