@@ -10,7 +10,6 @@
 #include <QHash>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -18,6 +17,8 @@ namespace {
 const QString cornCrop = QStringLiteral("041");
 const QString cropColumn = QStringLiteral("crop_code");
 const QChar keySeparator = QChar(0x1f);
+// SQLite's extended code for an insert whose primary key is taken.
+const char sqliteKeyTaken[] = "1555";
 
 QString equalsTerms(const QStringList &columns)
 {
@@ -31,14 +32,6 @@ QString databaseText(const Connection &connection)
 {
     return QStringLiteral("database error %1: %2").arg(connection.dbErrorCode(), connection.dbErrorText());
 }
-
-// A row that passed every check, with whether it replaces a stored row.
-struct GoodRow
-{
-    long line;
-    std::vector<CellValue> values;
-    bool replaces;
-};
 
 // One run of an import: the file's header, the checks of each line and the
 // statements they use.
@@ -55,13 +48,14 @@ public:
 
 private:
     bool prepareStatements();
+    QList<int> indexes(const QStringList &columns) const;
     bool takeHeader(const CsvReader::Record &record);
     bool takeLine(const CsvReader::Record &record);
     void refuse(long line, const QString &column, const QString &value, const QString &reason);
-    void bindColumns(BulkStatement &statement, const QStringList &columns, const std::vector<CellValue> &values,
-                     int first = 0) const;
-    bool exists(BulkStatement &statement, const QStringList &columns, const std::vector<CellValue> &values);
-    bool writeRows();
+    void bindColumns(BulkStatement &statement, const QList<int> &columns, int first = 0) const;
+    bool exists(BulkStatement &statement, const QList<int> &columns);
+    bool write(long line, bool replaces);
+    bool writeFailed(long line);
 
     Connection &m_connection;
     const ExchangeTable &m_table;
@@ -80,10 +74,19 @@ private:
     long m_lineProblems = 0;
     QHash<QString, long> m_keysSeen;
     QHash<QString, bool> m_producersFound;
-    std::vector<GoodRow> m_rows;
+    // The line's values, in column order.
+    std::vector<CellValue> m_values;
+    QList<int> m_allColumns;
+    QList<int> m_keyColumns;
+    QList<int> m_producerColumns;
+    int m_cropColumn = -1;
 
+    // Rows are written as their lines pass, until a line is bad; the savepoint
+    // then undoes them.
     std::unique_ptr<BulkStatement> m_keyTaken;
     std::unique_ptr<BulkStatement> m_producerFound;
+    std::unique_ptr<BulkStatement> m_insert;
+    std::unique_ptr<BulkStatement> m_update;
 };
 
 void ImportRun::refuse(long line, const QString &column, const QString &value, const QString &reason)
@@ -94,8 +97,23 @@ void ImportRun::refuse(long line, const QString &column, const QString &value, c
         m_report.problems.append({line, column, value, reason});
 }
 
+QList<int> ImportRun::indexes(const QStringList &columns) const
+{
+    QList<int> result;
+    for (const QString &column : columns)
+        result << m_definition.columnIndex(column);
+    return result;
+}
+
 bool ImportRun::prepareStatements()
 {
+    const QStringList columns = m_table.columnNames();
+    m_allColumns = indexes(columns);
+    m_keyColumns = indexes(m_table.keyColumns());
+    m_producerColumns = indexes(m_table.producerColumns());
+    m_cropColumn = m_definition.columnIndex(cropColumn);
+    m_values.resize(size_t(columns.size()));
+
     m_keyTaken = std::make_unique<BulkStatement>(
         m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_table.table(), equalsTerms(m_table.keyColumns())));
     if (!m_keyTaken->isPrepared())
@@ -107,7 +125,22 @@ bool ImportRun::prepareStatements()
         if (!m_producerFound->isPrepared())
             return false;
     }
-    return true;
+    if (m_dryRun)
+        return true;
+    QStringList markers;
+    QStringList assignments;
+    for (const QString &column : columns) {
+        markers << QStringLiteral("?");
+        assignments << column + QStringLiteral(" = ?");
+    }
+    m_insert = std::make_unique<BulkStatement>(m_connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                                 .arg(m_table.table(), columns.join(QStringLiteral(", ")),
+                                                                      markers.join(QStringLiteral(", "))));
+    m_update = std::make_unique<BulkStatement>(m_connection, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                                                 .arg(m_table.table(),
+                                                                      assignments.join(QStringLiteral(", ")),
+                                                                      equalsTerms(m_table.keyColumns())));
+    return m_insert->isPrepared() && m_update->isPrepared();
 }
 
 bool ImportRun::takeHeader(const CsvReader::Record &record)
@@ -153,19 +186,35 @@ bool ImportRun::takeHeader(const CsvReader::Record &record)
     return true;
 }
 
-void ImportRun::bindColumns(BulkStatement &statement, const QStringList &columns, const std::vector<CellValue> &values,
-                            int first) const
+void ImportRun::bindColumns(BulkStatement &statement, const QList<int> &columns, int first) const
 {
     for (int i = 0; i < columns.size(); ++i) {
-        const int index = m_definition.columnIndex(columns.at(i));
-        statement.bind(first + i, m_definition.columns.at(index).type, values[size_t(index)]);
+        const int index = columns.at(i);
+        statement.bind(first + i, m_definition.columns.at(index).type, m_values[size_t(index)]);
     }
 }
 
-bool ImportRun::exists(BulkStatement &statement, const QStringList &columns, const std::vector<CellValue> &values)
+bool ImportRun::exists(BulkStatement &statement, const QList<int> &columns)
 {
-    bindColumns(statement, columns, values);
+    bindColumns(statement, columns);
     return statement.exec() && statement.next();
+}
+
+bool ImportRun::write(long line, bool replaces)
+{
+    BulkStatement &statement = replaces ? *m_update : *m_insert;
+    bindColumns(statement, m_allColumns);
+    if (replaces)
+        bindColumns(statement, m_keyColumns, int(m_allColumns.size()));
+    return statement.exec() || writeFailed(line);
+}
+
+bool ImportRun::writeFailed(long line)
+{
+    m_report.databaseError = QStringLiteral("cannot write line %1 of %2 to %3: %4")
+                                 .arg(line)
+                                 .arg(m_fileName, m_table.table(), databaseText(m_connection));
+    return false;
 }
 
 bool ImportRun::takeLine(const CsvReader::Record &record)
@@ -179,8 +228,9 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
                    .arg(m_fieldColumns.size()));
         return true;
     }
-    m_buffer.reset();
-    m_buffer.insertrow(0);
+    // One row takes every line: each line sets all of the file's columns.
+    if (m_buffer.rowcount() == 0)
+        m_buffer.insertrow(0);
     for (int field = 0; field < m_fieldColumns.size(); ++field) {
         const QString &column = m_definition.columns.at(m_fieldColumns.at(field)).name;
         if (record.notUtf8.contains(field)) {
@@ -193,106 +243,81 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
         if (!stored)
             refuse(line, column, typed, stored.message);
     }
-    if (!m_hasCropColumn && m_definition.columnIndex(cropColumn) >= 0)
+    if (!m_hasCropColumn && m_cropColumn >= 0)
         m_buffer.setitemFromOperator(1, cropColumn, cornCrop);
     if (m_lineProblems > 0)
         return true;
 
-    std::vector<CellValue> values;
-    values.reserve(size_t(m_definition.columns.size()));
-    for (const DataViewColumn &column : m_definition.columns)
-        values.push_back(m_buffer.getitem(1, column.name));
+    for (int index : std::as_const(m_allColumns))
+        m_values[size_t(index)] = m_buffer.getitem(1, m_definition.columns.at(index).name);
 
     QStringList keyParts;
-    for (const QString &key : m_table.keyColumns()) {
-        const CellValue &value = values[size_t(m_definition.columnIndex(key))];
+    for (int index : std::as_const(m_keyColumns)) {
+        const CellValue &value = m_values[size_t(index)];
+        const QString &key = m_definition.columns.at(index).name;
         if (value.isNull())
             refuse(line, key, {}, QStringLiteral("%1 is part of the key and must have a value").arg(key));
         keyParts << value.toText();
     }
     if (m_lineProblems > 0)
         return true;
-    const QString keyColumns = m_table.keyColumns().join(QStringLiteral(", "));
-    const QString keyText = keyParts.join(QStringLiteral(", "));
+    const auto refuseKey = [&](const QString &reason) {
+        refuse(line, m_table.keyColumns().join(QStringLiteral(", ")), keyParts.join(QStringLiteral(", ")), reason);
+        return true;
+    };
     const QString key = keyParts.join(keySeparator);
     const auto earlier = m_keysSeen.constFind(key);
-    if (earlier != m_keysSeen.cend()) {
-        refuse(line, keyColumns, keyText, QStringLiteral("line %1 has the same key").arg(earlier.value()));
-        return true;
-    }
+    if (earlier != m_keysSeen.cend())
+        return refuseKey(QStringLiteral("line %1 has the same key").arg(earlier.value()));
     m_keysSeen.insert(key, line);
 
     if (m_producerFound) {
-        const QStringList producer = m_table.producerColumns();
         QStringList producerParts;
-        for (const QString &column : producer)
-            producerParts << values[size_t(m_definition.columnIndex(column))].toText();
+        for (int index : std::as_const(m_producerColumns))
+            producerParts << m_values[size_t(index)].toText();
         const QString producerKey = producerParts.join(keySeparator);
         auto found = m_producersFound.find(producerKey);
         if (found == m_producersFound.end()) {
-            const bool present = exists(*m_producerFound, producer, values);
+            const bool present = exists(*m_producerFound, m_producerColumns);
             if (m_producerFound->failed())
                 return false;
             found = m_producersFound.insert(producerKey, present);
         }
         if (!found.value()) {
-            refuse(line, producer.join(QStringLiteral(", ")), producerParts.join(QStringLiteral(", ")),
+            refuse(line, m_table.producerColumns().join(QStringLiteral(", ")), producerParts.join(QStringLiteral(", ")),
                    QStringLiteral("no producer in producer_info has this ssn_taxid, state code and county code; "
                                   "import the producer first"));
             return true;
         }
     }
 
-    const bool taken = exists(*m_keyTaken, m_table.keyColumns(), values);
-    if (m_keyTaken->failed())
-        return false;
-    if (taken && !m_replace) {
-        refuse(line, keyColumns, keyText,
-               QStringLiteral("%1 holds a row with this key already; --replace replaces it").arg(m_table.table()));
-        return true;
+    const bool writing = m_report.badLines == 0 && !m_dryRun;
+    bool taken = false;
+    if (writing && m_connection.engine() == Connection::Engine::SQLite) {
+        // SQLite undoes just the one statement that meets a taken key, so the
+        // insert itself tells whether the key is free: one statement a row.
+        bindColumns(*m_insert, m_allColumns);
+        if (m_insert->exec()) {
+            ++m_report.inserted;
+            return true;
+        }
+        if (m_connection.dbErrorCode() != QLatin1String(sqliteKeyTaken))
+            return writeFailed(line);
+        taken = true;
+    } else {
+        taken = exists(*m_keyTaken, m_keyColumns);
+        if (m_keyTaken->failed())
+            return false;
     }
+    if (taken && !m_replace)
+        return refuseKey(
+            QStringLiteral("%1 holds a row with this key already; --replace replaces it").arg(m_table.table()));
     if (taken)
         ++m_report.replaced;
     else
         ++m_report.inserted;
-    // Once a line is bad nothing is written: the rows are no longer kept.
-    if (m_report.badLines == 0 && !m_dryRun)
-        m_rows.push_back({line, std::move(values), taken});
-    return true;
-}
-
-bool ImportRun::writeRows()
-{
-    const QStringList columns = m_table.columnNames();
-    QStringList markers;
-    QStringList assignments;
-    for (const QString &column : columns) {
-        markers << QStringLiteral("?");
-        assignments << column + QStringLiteral(" = ?");
-    }
-    BulkStatement insert(m_connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                           .arg(m_table.table(), columns.join(QStringLiteral(", ")),
-                                                markers.join(QStringLiteral(", "))));
-    BulkStatement update(m_connection, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                           .arg(m_table.table(), assignments.join(QStringLiteral(", ")),
-                                                equalsTerms(m_table.keyColumns())));
-    if (!insert.isPrepared() || !update.isPrepared()) {
-        m_report.databaseError = QStringLiteral("cannot write to %1: %2").arg(m_table.table(), databaseText(m_connection));
-        return false;
-    }
-    for (const GoodRow &row : m_rows) {
-        BulkStatement &statement = row.replaces ? update : insert;
-        bindColumns(statement, columns, row.values);
-        if (row.replaces)
-            bindColumns(statement, m_table.keyColumns(), row.values, int(columns.size()));
-        if (!statement.exec()) {
-            m_report.databaseError = QStringLiteral("cannot write line %1 of %2 to %3: %4")
-                                         .arg(row.line)
-                                         .arg(m_fileName, m_table.table(), databaseText(m_connection));
-            return false;
-        }
-    }
-    return true;
+    // Once a line is bad nothing more is written: the savepoint undoes it all.
+    return !writing || write(line, taken);
 }
 
 ImportReport ImportRun::run(const QString &path)
@@ -321,21 +346,29 @@ ImportReport ImportRun::run(const QString &path)
         return false;
     });
     if (databaseFailed) {
-        m_report.databaseError =
-            QStringLiteral("cannot check %1 against %2: %3").arg(m_fileName, m_table.table(), databaseText(m_connection));
+        if (m_report.databaseError.isEmpty())
+            m_report.databaseError = QStringLiteral("cannot check %1 against %2: %3")
+                                         .arg(m_fileName, m_table.table(), databaseText(m_connection));
     } else if (!read) {
         m_report.fileError = reader.error();
     } else if (!m_headerTaken) {
         m_report.fileError = QStringLiteral("%1 is empty: its first line must name the columns").arg(m_fileName);
     }
-    if (m_report.fileError.isEmpty() && m_report.databaseError.isEmpty() && m_report.badLines == 0 && !m_dryRun)
-        m_report.written = writeRows();
-    m_keyTaken.reset();
-    m_producerFound.reset();
+    m_report.written = m_report.succeeded() && !m_dryRun;
+    // PostgreSQL frees no statement while a failed transaction awaits its
+    // rollback: the statements go once the savepoint is settled.
+    const auto freeStatements = [this]() {
+        m_keyTaken.reset();
+        m_producerFound.reset();
+        m_insert.reset();
+        m_update.reset();
+    };
     if (!m_report.written) {
         savepoint.rollback();
+        freeStatements();
         return m_report;
     }
+    freeStatements();
     if (!savepoint.commit()) {
         m_report.written = false;
         m_report.databaseError = QStringLiteral("cannot commit the import into %1: %2")
