@@ -451,7 +451,8 @@ QString DataViewBuffer::label(const QString &column) const
 DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &column, const CellValue &value,
                                                      CellValue *result) const
 {
-    const QString name = label(column.name);
+    // The caption is looked up only for a refusal: bulk imports store many values.
+    const auto name = [&]() { return label(column.name); };
     if (value.isNull()) {
         *result = CellValue();
         return {};
@@ -461,7 +462,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
         const QString text = value.toText();
         if (column.width > 0 && text.size() > column.width)
             return {false, QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
-                               .arg(name)
+                               .arg(name())
                                .arg(column.width)
                                .arg(text)
                                .arg(text.size())};
@@ -471,7 +472,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
     case DataViewColumn::Type::Decimal: {
         const Decimal number = value.toDecimal();
         if (number.isNull())
-            return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.").arg(name, value.toText())};
+            return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.").arg(name(), value.toText())};
         const Decimal stored = number.rounded(column.places);
         if (column.width > 0) {
             // The table holds `width` digits in all, `places` of them after the point.
@@ -479,7 +480,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
             const Decimal limit = powerOfTen(wholeDigits);
             if (!(stored < limit && stored > -limit))
                 return {false, QStringLiteral("%1 takes at most %2 digits before the point; \"%3\" has more.")
-                                   .arg(name)
+                                   .arg(name())
                                    .arg(wholeDigits)
                                    .arg(value.toText())};
         }
@@ -490,7 +491,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
         const Decimal number = value.toDecimal();
         const std::optional<std::int32_t> year = number.toInt32();
         if (number.isNull() || !year || !(Decimal(*year) == number))
-            return {false, QStringLiteral("%1 takes a whole number; \"%2\" is not one.").arg(name, value.toText())};
+            return {false, QStringLiteral("%1 takes a whole number; \"%2\" is not one.").arg(name(), value.toText())};
         *result = *year;
         return {};
     }
@@ -539,9 +540,9 @@ DataViewBuffer::ItemResult DataViewBuffer::setitem(long row, const QString &colu
 
 DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, const QString &column, const QString &typed)
 {
-    if (!validRow(row) || m_definition.columnIndex(column) < 0)
-        return setitem(row, column, typed);
     const int index = m_definition.columnIndex(column);
+    if (!validRow(row) || index < 0)
+        return setitem(row, column, typed);
     const DataViewField *field = m_definition.field(column);
     CellValue entered;
     if (field && field->editStyle.kind == DataViewEditStyle::Kind::EditMask) {

@@ -44,6 +44,27 @@ void BulkStatement::recordSqliteError()
                              QString::fromUtf8(sqlite3_errmsg(m_sqlite)));
 }
 
+// SQLite takes new values only once the statement is back at its start.
+void BulkStatement::resetIfStepped()
+{
+    if (m_stepped) {
+        sqlite3_reset(m_statement);
+        m_stepped = false;
+    }
+}
+
+void BulkStatement::bindDecimalText(int position, const QByteArray &text)
+{
+    if (!m_prepared)
+        return;
+    if (!m_statement) {
+        m_query.bindValue(position, QString::fromLatin1(text));
+        return;
+    }
+    resetIfStepped();
+    sqlite3_bind_text(m_statement, position + 1, text.constData(), int(text.size()), SQLITE_STATIC);
+}
+
 void BulkStatement::bind(int position, DataViewColumn::Type type, const CellValue &value)
 {
     if (!m_prepared)
@@ -64,11 +85,7 @@ void BulkStatement::bind(int position, DataViewColumn::Type type, const CellValu
         m_query.bindValue(position, bound);
         return;
     }
-    // SQLite takes new values only once the statement is back at its start.
-    if (m_stepped) {
-        sqlite3_reset(m_statement);
-        m_stepped = false;
-    }
+    resetIfStepped();
     const int index = position + 1;
     if (value.isNull()) {
         sqlite3_bind_null(m_statement, index);

@@ -27,6 +27,9 @@ public:
     bool isPrepared() const { return m_prepared; }
     // Binds the value at a position from 0, as a value of the column's type.
     void bind(int position, DataViewColumn::Type type, const CellValue &value);
+    // Binds a decimal given as its plain text, exactly as Decimal::toString()
+    // writes it; the text must stay as it is until exec().
+    void bindDecimalText(int position, const QByteArray &text);
     bool exec();
     // The next row of what exec() selected; false at the end or on an error
     // (see failed()).
@@ -40,6 +43,7 @@ public:
 
 private:
     void recordSqliteError();
+    void resetIfStepped();
 
     Connection &m_connection;
     sqlite3 *m_sqlite = nullptr;

@@ -20,6 +20,28 @@ const QChar keySeparator = QChar(0x1f);
 // SQLite's extended code for an insert whose primary key is taken.
 const char sqliteKeyTaken[] = "1555";
 
+// Whether typed text is a decimal's plain text as Decimal::toString() writes it
+// for the column's places ("-12.50", "0.05"), so it can be bound as typed.
+bool isPlainDecimal(const QString &typed, int places)
+{
+    qsizetype at = typed.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype wholeStart = at;
+    while (at < typed.size() && typed.at(at).isDigit() && typed.at(at).unicode() < 0x80)
+        ++at;
+    const qsizetype wholeDigits = at - wholeStart;
+    if (wholeDigits == 0 || (wholeDigits > 1 && typed.at(wholeStart) == QLatin1Char('0')))
+        return false;
+    if (places == 0)
+        return at == typed.size();
+    if (at >= typed.size() || typed.at(at) != QLatin1Char('.') || typed.size() - at - 1 != places)
+        return false;
+    for (++at; at < typed.size(); ++at) {
+        if (!typed.at(at).isDigit() || typed.at(at).unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 QString equalsTerms(const QStringList &columns)
 {
     QStringList terms;
@@ -74,8 +96,9 @@ private:
     long m_lineProblems = 0;
     QHash<QString, long> m_keysSeen;
     QHash<QString, bool> m_producersFound;
-    // The line's values, in column order.
+    // The line's values, in column order, and the plain text of its decimals.
     std::vector<CellValue> m_values;
+    std::vector<QByteArray> m_decimalTexts;
     QList<int> m_allColumns;
     QList<int> m_keyColumns;
     QList<int> m_producerColumns;
@@ -113,6 +136,7 @@ bool ImportRun::prepareStatements()
     m_producerColumns = indexes(m_table.producerColumns());
     m_cropColumn = m_definition.columnIndex(cropColumn);
     m_values.resize(size_t(columns.size()));
+    m_decimalTexts.resize(size_t(columns.size()));
 
     m_keyTaken = std::make_unique<BulkStatement>(
         m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_table.table(), equalsTerms(m_table.keyColumns())));
@@ -190,7 +214,11 @@ void ImportRun::bindColumns(BulkStatement &statement, const QList<int> &columns,
 {
     for (int i = 0; i < columns.size(); ++i) {
         const int index = columns.at(i);
-        statement.bind(first + i, m_definition.columns.at(index).type, m_values[size_t(index)]);
+        const DataViewColumn::Type type = m_definition.columns.at(index).type;
+        if (type == DataViewColumn::Type::Decimal && !m_values[size_t(index)].isNull())
+            statement.bindDecimalText(first + i, m_decimalTexts[size_t(index)]);
+        else
+            statement.bind(first + i, type, m_values[size_t(index)]);
     }
 }
 
@@ -240,8 +268,17 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
         const QString &typed = record.fields.at(field);
         const bool defaultCrop = column == cropColumn && typed.trimmed().isEmpty();
         const DataViewBuffer::ItemResult stored = m_buffer.setitemFromOperator(1, column, defaultCrop ? cornCrop : typed);
-        if (!stored)
+        if (!stored) {
             refuse(line, column, typed, stored.message);
+            continue;
+        }
+        // Most figures are typed as they are stored: those are bound as typed.
+        const DataViewColumn &definition = m_definition.columns.at(m_fieldColumns.at(field));
+        if (definition.type == DataViewColumn::Type::Decimal) {
+            m_decimalTexts[size_t(m_fieldColumns.at(field))] =
+                isPlainDecimal(typed, definition.places) ? typed.toLatin1()
+                                                         : m_buffer.getitemdecimal(1, column).toString().toLatin1();
+        }
     }
     if (!m_hasCropColumn && m_cropColumn >= 0)
         m_buffer.setitemFromOperator(1, cropColumn, cornCrop);
