@@ -3,7 +3,8 @@
 // the same file into the same table (both into a database made by init, with
 // the same producers, in the same run), exporting them as CSV and XLSX, and
 // backing up a database of 100,000 producers. Each figure is a whole process,
-// from its start to its end.
+// from its start to its end: the time on the clock, and the processor time it
+// used, which other work on a busy machine disturbs less.
 //
 // usage: bench_exchange [RUNS]
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,11 +26,24 @@ const int historyProducers = 10000;
 const int yearsPerProducer = 10;
 const int backupProducers = 100000;
 
-// Milliseconds the program took, or -1 after printing why it failed.
+// Processor milliseconds of the finished child processes so far.
+double childProcessorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The processor milliseconds of the last program timed.
+double lastProcessorMs = 0;
+
+// Milliseconds the program took on the clock, or -1 after printing why it failed.
 double timed(const QString &program, const QStringList &arguments, const QByteArray &input = {})
 {
     QProcess process;
     QElapsedTimer timer;
+    const double processorBefore = childProcessorMs();
     timer.start();
     process.start(program, arguments);
     if (!input.isEmpty()) {
@@ -39,7 +55,9 @@ double timed(const QString &program, const QStringList &arguments, const QByteAr
                      process.readAllStandardError().constData());
         return -1;
     }
-    return timer.nsecsElapsed() / 1e6;
+    const double wall = timer.nsecsElapsed() / 1e6;
+    lastProcessorMs = childProcessorMs() - processorBefore;
+    return wall;
 }
 
 double cli(const QStringList &arguments)
@@ -89,7 +107,7 @@ bool writeHistory(const QString &path)
                 const int seed = producer * 31 + year * 7;
                 out += QByteArray::number(year) + ',' + ssn(producer) + ",46,017,041,"
                        + QByteArray::number(40000 + seed % 9000) + '.' + QByteArray::number(10 + seed % 90) + ','
-                       + QByteArray::number(2000 + seed % 700) + ".50," + QByteArray::number(seed % 3) + "125.00,"
+                       + QByteArray::number(2000 + seed % 700) + ".50," + QByteArray::number(seed % 3 * 1000 + 125) + ".00,"
                        + QByteArray::number(150 + seed % 300) + ".25," + QByteArray::number(90 + seed % 80) + '.'
                        + QByteArray::number(10 + seed % 90) + "\r\n";
             }
@@ -120,6 +138,8 @@ int main(int argc, char *argv[])
 
     std::vector<double> imports;
     std::vector<double> shellImports;
+    std::vector<double> importProcessor;
+    std::vector<double> shellProcessor;
     std::vector<double> csvExports;
     std::vector<double> xlsxExports;
     for (int run = 0; run < runs; ++run) {
@@ -131,8 +151,10 @@ int main(int argc, char *argv[])
                 return 1;
         }
         const double import = cli(QStringList{"import", "history", history} + database(ours));
+        importProcessor.push_back(lastProcessorMs);
         const double shellImport = timed(QStringLiteral("sqlite3"), {shell},
                                          ".import --csv --skip 1 " + QFile::encodeName(history) + " farm_info\n");
+        shellProcessor.push_back(lastProcessorMs);
         const double csv = cli(QStringList{"export", "history", "--out", dir.filePath("out.csv")} + database(ours));
         const double xlsx = cli(QStringList{"export", "history", "--format", "xlsx", "--out",
                                             dir.filePath("out.xlsx")}
@@ -164,6 +186,8 @@ int main(int argc, char *argv[])
     std::printf("import history of %d rows, median of %d runs: %.0f ms; sqlite3 shell .import of the same file: "
                 "%.0f ms; ratio %.2f (goal at most 1.5)\n",
                 rows, runs, median(imports), median(shellImports), median(imports) / median(shellImports));
+    std::printf("  processor time: import %.0f ms, sqlite3 shell %.0f ms; ratio %.2f\n", median(importProcessor),
+                median(shellProcessor), median(importProcessor) / median(shellProcessor));
     std::printf("export history of %d rows as CSV: %.0f ms, as XLSX: %.0f ms (goal under 1000 ms)\n", rows,
                 median(csvExports), median(xlsxExports));
     std::printf("import producers, %d rows: %.0f ms\n", backupProducers, producerImport);

@@ -96,7 +96,8 @@ private:
     long m_lineProblems = 0;
     QHash<QString, long> m_keysSeen;
     QHash<QString, bool> m_producersFound;
-    // The line's values, in column order, and the plain text of its decimals.
+    // The line's values in column order, its decimals as their plain text
+    // (a null array for no value).
     std::vector<CellValue> m_values;
     std::vector<QByteArray> m_decimalTexts;
     QList<int> m_allColumns;
@@ -215,10 +216,12 @@ void ImportRun::bindColumns(BulkStatement &statement, const QList<int> &columns,
     for (int i = 0; i < columns.size(); ++i) {
         const int index = columns.at(i);
         const DataViewColumn::Type type = m_definition.columns.at(index).type;
-        if (type == DataViewColumn::Type::Decimal && !m_values[size_t(index)].isNull())
-            statement.bindDecimalText(first + i, m_decimalTexts[size_t(index)]);
-        else
+        if (type != DataViewColumn::Type::Decimal)
             statement.bind(first + i, type, m_values[size_t(index)]);
+        else if (m_decimalTexts[size_t(index)].isNull())
+            statement.bind(first + i, type, CellValue());
+        else
+            statement.bindDecimalText(first + i, m_decimalTexts[size_t(index)]);
     }
 }
 
@@ -275,9 +278,13 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
         // Most figures are typed as they are stored: those are bound as typed.
         const DataViewColumn &definition = m_definition.columns.at(m_fieldColumns.at(field));
         if (definition.type == DataViewColumn::Type::Decimal) {
-            m_decimalTexts[size_t(m_fieldColumns.at(field))] =
-                isPlainDecimal(typed, definition.places) ? typed.toLatin1()
-                                                         : m_buffer.getitemdecimal(1, column).toString().toLatin1();
+            QByteArray &text = m_decimalTexts[size_t(m_fieldColumns.at(field))];
+            if (typed.trimmed().isEmpty())
+                text = QByteArray();
+            else if (isPlainDecimal(typed, definition.places))
+                text = typed.toLatin1();
+            else
+                text = m_buffer.getitemdecimal(1, column).toString().toLatin1();
         }
     }
     if (!m_hasCropColumn && m_cropColumn >= 0)
@@ -285,8 +292,12 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
     if (m_lineProblems > 0)
         return true;
 
-    for (int index : std::as_const(m_allColumns))
-        m_values[size_t(index)] = m_buffer.getitem(1, m_definition.columns.at(index).name);
+    // The decimals are bound from their text.
+    for (int index : std::as_const(m_allColumns)) {
+        const DataViewColumn &column = m_definition.columns.at(index);
+        if (column.type != DataViewColumn::Type::Decimal)
+            m_values[size_t(index)] = m_buffer.getitem(1, column.name);
+    }
 
     QStringList keyParts;
     for (int index : std::as_const(m_keyColumns)) {
