@@ -55,22 +55,21 @@ long historyYears(Connection &sqlca, const ProducerKey &key)
     Savepoint savepoint(sqlca, Savepoint::Access::Read);
     if (!savepoint.isOpen())
         return -1;
-    long years = -1;
-    {
-        QSqlQuery query(sqlca.database());
-        if (execBound(sqlca, query,
-                      QStringLiteral("SELECT COUNT(*) FROM farm_info WHERE ssn_taxid = ? AND stat_code = ? "
-                                     "AND county_code = ?"),
-                      key.values())
-            && query.next())
-            years = query.value(0).toInt();
-        else if (!query.lastError().isValid())
+    // The statement lives until the savepoint is settled: PostgreSQL refuses
+    // to free it while a failed transaction awaits its rollback.
+    QSqlQuery query(sqlca.database());
+    if (!execBound(sqlca, query,
+                   QStringLiteral("SELECT COUNT(*) FROM farm_info WHERE ssn_taxid = ? AND stat_code = ? "
+                                  "AND county_code = ?"),
+                   key.values())
+        || !query.next()) {
+        if (!query.lastError().isValid())
             sqlca.recordError(QStringLiteral("-1"), QStringLiteral("the count of crop years gave no row"));
-    }
-    if (years < 0) {
         savepoint.rollback();
         return -1;
     }
+    const long years = query.value(0).toInt();
+    query.finish();
     savepoint.release();
     return years;
 }
@@ -81,22 +80,19 @@ bool deleteProducer(Connection &sqlca, const ProducerKey &key)
     Savepoint savepoint(sqlca, Savepoint::Access::Write);
     if (!savepoint.isOpen())
         return false;
-    bool deleted = false;
-    {
-        QSqlQuery query(sqlca.database());
-        deleted = execBound(sqlca, query,
-                            QStringLiteral("DELETE FROM producer_info WHERE ssn_taxid = ? AND state_code = ? "
-                                           "AND county_code = ?"),
-                            key.values())
-                  && execBound(sqlca, query,
-                               QStringLiteral("DELETE FROM farm_info WHERE ssn_taxid = ? AND stat_code = ? "
-                                              "AND county_code = ?"),
-                               key.values());
-    }
+    QSqlQuery query(sqlca.database());
+    const bool deleted =
+        execBound(sqlca, query,
+                  QStringLiteral("DELETE FROM producer_info WHERE ssn_taxid = ? AND state_code = ? AND county_code = ?"),
+                  key.values())
+        && execBound(sqlca, query,
+                     QStringLiteral("DELETE FROM farm_info WHERE ssn_taxid = ? AND stat_code = ? AND county_code = ?"),
+                     key.values());
     if (!deleted) {
         savepoint.rollback();
         return false;
     }
+    query.finish();
     if (!savepoint.commit())
         return false;
     sqlca.recordSuccess();
