@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -80,6 +81,7 @@ ProducerWorksheet::ProducerWorksheet(Connection &sqlca, SheetHost *host, RatingD
 
 ProducerWorksheet::~ProducerWorksheet()
 {
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The controls present the buffers and go first.
     delete m_headerControl;
     delete m_historyControl;
@@ -178,8 +180,10 @@ void ProducerWorksheet::focusChanged(QWidget *old, QWidget *now)
 {
     if (m_settingHeader || m_leavingHeader || !within(old, m_headerControl) || within(now, m_headerControl))
         return;
-    // A message box or a list popping up over the header is no move away from it.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    // A message box or a list popping up over the header is no move away
+    // from it, nor is the focus going nowhere (the program left for another
+    // one, windows being torn down): the operator comes back to the header.
+    if (!now || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return;
     QScopedValueRollback<bool> leaving(m_leavingHeader, true);
     headerFocusLost();
@@ -257,6 +261,15 @@ bool ProducerWorksheet::queryClose()
     if (m_closeAnswered || !hasUnsavedChanges())
         return true;
     return askToSaveBeforeClosing();
+}
+
+void ProducerWorksheet::closeEvent(QCloseEvent *event)
+{
+    Sheet::closeEvent(event);
+    // A closing worksheet writes nothing more: the focus leaving it is no
+    // move away from the header.
+    if (event->isAccepted())
+        disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void ProducerWorksheet::ue_recalc()

@@ -87,6 +87,7 @@ protected:
     static long positionList(DataViewBuffer &list, const QString &column, const QString &value);
 
     bool queryClose() override;
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -1,8 +1,11 @@
 #include "FakeSheetHost.h"
 
+#include "Globals.h"
+
 #include "Sheet.h"
 #include "SheetFactory.h"
 #include "SheetMenu.h"
+#include "w_producer_farm_info.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -46,6 +49,16 @@ Sheet *FakeSheetHost::openSheet(const QString &windowClass, int windowListPositi
     if (sheet)
         show(sheet);
     return sheet;
+}
+
+w_producer_farm_info *FakeSheetHost::openProducer(const QString &ssn, const QString &state, const QString &county,
+                                                  const QString &mailingState)
+{
+    gs_ssn_taxid = ssn;
+    gs_state_code = state;
+    gs_county_code = county;
+    gs_state_abbrev = mailingState;
+    return adopt(new w_producer_farm_info(m_sqlca, this));
 }
 
 SheetMenu *FakeSheetHost::menuFor(const QString &menuName)

@@ -10,6 +10,7 @@
 class Connection;
 class QMdiArea;
 class SheetMenu;
+class w_producer_farm_info;
 
 // A stand-in for the frame: an MDI area the sheets open in, the frame's
 // Select Producer item, a status line, and a record of the sheets opened.
@@ -32,6 +33,9 @@ public:
         show(sheet);
         return sheet;
     }
+    // The edit worksheet of a producer, opened as the selection window opens it.
+    w_producer_farm_info *openProducer(const QString &ssn, const QString &state, const QString &county,
+                                       const QString &mailingState = QStringLiteral("SD"));
     // A menu instance with the items the producer windows switch.
     static SheetMenu *menuFor(const QString &menuName);
 
