@@ -89,7 +89,7 @@ ProducerWorksheet::~ProducerWorksheet()
 
 QSize ProducerWorksheet::sizeHint() const
 {
-    return QSize(1040, 720);
+    return QSize(1000, 620);
 }
 
 const RatingFigures &ProducerWorksheet::figures() const
