@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -75,6 +76,8 @@ ProducerWorksheet::ProducerWorksheet(Connection &sqlca, SheetHost *host, RatingD
     layout->addWidget(m_historyControl, 1);
     setTabOrder(m_headerControl, m_historyControl);
 
+    // Ahead of the header form and its field editors, which keep Tab to themselves.
+    qApp->installEventFilter(this);
     connect(m_header.get(), &DataViewBuffer::itemChanged, this, &ProducerWorksheet::headerItemChanged);
     connect(qApp, &QApplication::focusChanged, this, &ProducerWorksheet::focusChanged);
 }
@@ -342,6 +345,28 @@ void ProducerWorksheet::resizeEvent(QResizeEvent *event)
 {
     Sheet::resizeEvent(event);
     fitHeader();
+}
+
+bool ProducerWorksheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && within(static_cast<QWidget *>(watched), m_headerControl)
+        && tabsOutOfHeader(*static_cast<QKeyEvent *>(event)))
+        return true;
+    return Sheet::eventFilter(watched, event);
+}
+
+bool ProducerWorksheet::tabsOutOfHeader(const QKeyEvent &key)
+{
+    if (key.key() != Qt::Key_Tab || key.modifiers() != Qt::NoModifier)
+        return false;
+    const QList<DataViewField> fields = m_header->definition().tabFields();
+    if (fields.isEmpty() || m_header->getcolumnname() != fields.last().name)
+        return false;
+    if (!m_headerControl->acceptText())
+        return true; // the refused entry stays for the operator to correct
+    m_historyControl->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void ProducerWorksheet::fitHeader()

@@ -9,6 +9,7 @@ class DataViewBuffer;
 class DataViewForm;
 class DataViewGrid;
 class DataViewWidget;
+class QKeyEvent;
 class RatingChain;
 struct RatingFigures;
 
@@ -90,6 +91,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The header's drop-down lists.
     DataViewBuffer *ldwc_state_code = nullptr;
@@ -110,6 +112,8 @@ private:
     void farmingCountyChanged();
     void mailingStateChanged();
     void focusChanged(QWidget *old, QWidget *now);
+    // Tab from the header's last field goes on into the crop history.
+    bool tabsOutOfHeader(const QKeyEvent &key);
 
     RatingDisplay::Worksheet m_kind;
     std::unique_ptr<DataViewBuffer> m_header;

@@ -34,6 +34,7 @@ private slots:
     void identificationCarriedIntoRows_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void identificationCarriedIntoRows();
     void rowCommandsResetResultLabels();
+    void tabLeavesTheHeaderForTheRows();
     void printItemsFollowTheLastRecalculation();
 };
 
@@ -317,6 +318,25 @@ void ProducerWorksheetTest::rowCommandsResetResultLabels()
     rows.setText("t_yield_t", "shown");
     sheet->ue_deleterow();
     QCOMPARE(rows.text("t_yield_t"), QStringLiteral(" T-Yield ="));
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void ProducerWorksheetTest::tabLeavesTheHeaderForTheRows()
+{
+    Opened o;
+    QVERIFY(o.seed(RatingFixture::ratedYears().mid(0, 3)));
+    RecordingMessages messages;
+    w_producer_farm_info *sheet = o.open();
+    typeInHeader(*sheet, "agency_cd", "");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // Tab moves through the header in its order up to the contract number...
+    QCOMPARE(sheet->header().getcolumnname(), QStringLiteral("contract_number"));
+    typeIntoFocus("C-77");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // ...and from there on into the crop history, taking the entry along.
+    QCOMPARE(sheet->header().getitemstring(1, "contract_number"), QStringLiteral("C-77"));
+    QCOMPARE(QApplication::focusWidget(), sheet->historyControl()->tableView());
+    QCOMPARE(count(o.db.connection(), "producer_info WHERE contract_number = 'C-77'"), 1L);
     QVERIFY(messages.shown.isEmpty());
 }
 

@@ -15,6 +15,8 @@
 #include "w_select_producer.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 using namespace ProducerFixture;
@@ -156,6 +158,14 @@ void SelectProducerTest::clickHighlightsAndDoubleClickOpens()
     QTest::mouseDClick(rows, Qt::LeftButton, {}, s.fieldCentre(3, "last_name"));
     QTRY_COMPARE(s.host->opened.size(), 2);
     QCOMPARE(gs_ssn_taxid, s.list().getitemstring(3, "ssn_taxid"));
+
+    // Enter on the list opens the current producer too.
+    s.host->area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(s.window->parentWidget()));
+    s.window->control()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(s.host->opened.size(), 3);
+    QCOMPARE(gs_ssn_taxid, s.list().getitemstring(2, "ssn_taxid"));
 }
 
 void SelectProducerTest::deleteAsksThenDeletesOnlyThatProducer()
