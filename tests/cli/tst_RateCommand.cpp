@@ -9,6 +9,8 @@
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,7 +80,10 @@ private slots:
     void jsonLinesParse();
     void wrongUse_data();
     void wrongUse();
-    void databaseUnreachable();
+    void databaseThatCannotBeRated_data();
+    void databaseThatCannotBeRated();
+    void readOnlyDatabaseIsRated();
+    void serverLostDuringTheRun();
     void failedLookupsAreNoMissingRates_data();
     void failedLookupsAreNoMissingRates();
     void outputThatCannotBeWritten();
@@ -161,6 +166,7 @@ void RateCommandTest::wrongUse_data()
     QTest::newRow("producer half named") << QStringList{"--ssn", "111", "--state", "46"} << "--county";
     QTest::newRow("nobody named") << QStringList() << "--all";
     QTest::newRow("not a date") << QStringList{"--all", "--today", "1999-02-30"} << "1999-02-30";
+    QTest::newRow("no crop year") << QStringList{"--all", "--today", "1899-12-31"} << "1899-12-31";
     QTest::newRow("unknown format") << QStringList{"--all", "--format", "xml"} << "xml";
     QTest::newRow("stray argument") << QStringList{"--all", "extra"} << "extra";
     QTest::newRow("missing producer") << QStringList{"--ssn", "111", "--state", "46", "--county", "018"} << "018";
@@ -180,14 +186,90 @@ void RateCommandTest::wrongUse()
     QVERIFY2(run.errLines.first().contains(named), qPrintable(run.errLines.first()));
 }
 
-void RateCommandTest::databaseUnreachable()
+void RateCommandTest::databaseThatCannotBeRated_data()
 {
+    QTest::addColumn<QString>("file");     // name of the database file in the home folder, empty for none
+    QTest::addColumn<QByteArray>("bytes"); // what the file holds
+    QTest::addColumn<QString>("named");    // what the one line names
+    QTest::newRow("no configuration file") << QString() << QByteArray() << "tuvary/tuvary.ini does not exist";
+    QTest::newRow("folder that does not exist") << "missing/tuvary.db" << QByteArray() << "missing/tuvary.db";
+    QTest::newRow("random bytes") << "random.db" << QByteArray(8192, '\x5a') << "DB Error Code: 26";
+    QTest::newRow("empty file") << "empty.db" << QByteArray() << "current_nisilage_rate";
+}
+
+void RateCommandTest::databaseThatCannotBeRated()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, named);
     QTemporaryDir home;
-    const CliRun run = runRate({"--all", "--dbms", "SQLite", "--database", home.filePath("missing/tuvary.db")},
-                               home.path());
+    QStringList arguments{"--all"};
+    const QString path = home.filePath(file);
+    if (!file.isEmpty()) {
+        if (!file.contains(QLatin1Char('/'))) {
+            QFile database(path);
+            QVERIFY(database.open(QIODevice::WriteOnly));
+            database.write(bytes);
+        }
+        arguments << "--database" << path;
+    }
+    const CliRun run = runRate(arguments, home.path());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.outLines, QStringList());
     QCOMPARE(run.errLines.size(), 1);
+    QVERIFY2(run.errLines.first().contains(named), qPrintable(run.errLines.first()));
+    // Opening a file never changes it, nor leaves anything beside it.
+    if (!file.isEmpty() && !file.contains(QLatin1Char('/'))) {
+        QFile database(path);
+        QVERIFY(database.open(QIODevice::ReadOnly));
+        QCOMPARE(database.readAll(), bytes);
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList{file});
+    }
+}
+
+void RateCommandTest::readOnlyDatabaseIsRated()
+{
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    QVERIFY(fixture.db.connection().useWriteAheadLog());
+    fixture.db.connection().database().close();
+    QFile database(fixture.db.database());
+    QVERIFY(database.open(QIODevice::ReadOnly));
+    const QByteArray before = database.readAll();
+    database.close();
+    QVERIFY(database.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const CliRun run = runRate(QStringList{"--ssn", "111", "--state", "46", "--county", "017", "--today", "1999-02-01"}
+                                   + fixture.connectionOptions(),
+                               fixture.home.path());
+    QCOMPARE(run.errLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines, QStringList{ratedLine});
+    QVERIFY(database.open(QIODevice::ReadOnly));
+    QCOMPARE(database.readAll(), before);
+}
+
+void RateCommandTest::serverLostDuringTheRun()
+{
+    Fixture fixture(QStringLiteral("postgresql"));
+    if (!fixture.db.isReady())
+        return;
+    QVERIFY(fixture.ready);
+    // The server drops the session when the history of producer 333 is read.
+    QVERIFY(fixture.db.exec(QStringLiteral("ALTER TABLE farm_info RENAME TO farm_info_rows")));
+    QVERIFY(fixture.db.exec(QStringLiteral(
+        "CREATE FUNCTION drop_session_at(ssn text) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN IF ssn = '333' "
+        "THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN true; END $$")));
+    QVERIFY(fixture.db.exec(
+        QStringLiteral("CREATE VIEW farm_info AS SELECT * FROM farm_info_rows WHERE drop_session_at(ssn_taxid)")));
+    QVERIFY(fixture.db.connection().commit());
+
+    const CliRun run = runRate(QStringList{"--all", "--today", "1999-02-01"} + fixture.connectionOptions(),
+                               fixture.home.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.outLines.size(), 2); // producers 111 and 222, rated before the server went away
+    QCOMPARE(run.errLines.size(), 1);
+    QVERIFY2(run.errLines.first().contains(QLatin1String("DB Error Code: 57P01")), qPrintable(run.errLines.first()));
 }
 
 void RateCommandTest::failedLookupsAreNoMissingRates_data()
