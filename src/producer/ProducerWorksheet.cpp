@@ -92,7 +92,7 @@ ProducerWorksheet::~ProducerWorksheet()
 
 QSize ProducerWorksheet::sizeHint() const
 {
-    return QSize(1000, 620);
+    return QSize(1000, 580);
 }
 
 const RatingFigures &ProducerWorksheet::figures() const

@@ -171,7 +171,7 @@ w_select_producer::~w_select_producer()
 
 QSize w_select_producer::sizeHint() const
 {
-    return QSize(1060, 600);
+    return QSize(1060, 560);
 }
 
 void w_select_producer::retrieveList()
