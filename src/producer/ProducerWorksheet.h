@@ -8,7 +8,6 @@
 class DataViewBuffer;
 class DataViewForm;
 class DataViewGrid;
-class DataViewWidget;
 class QKeyEvent;
 class RatingChain;
 struct RatingFigures;

@@ -26,6 +26,7 @@ class WorksheetSavingTest : public QObject
 private slots:
     void saveWritesBothViewsAndCommits_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void saveWritesBothViewsAndCommits();
+    void deletingEveryRowSavesAnEmptyHistory();
     void failedWriteKeepsEverything_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void failedWriteKeepsEverything();
     void failedCommitKeepsEverything_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
@@ -121,6 +122,25 @@ void WorksheetSavingTest::saveWritesBothViewsAndCommits()
     s.sheet->ue_save();
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(stored(s.db), QStringLiteral("Edited 1990 1991 1992 1995"));
+}
+
+void WorksheetSavingTest::deletingEveryRowSavesAnEmptyHistory()
+{
+    Saving s(QStringLiteral("sqlite"));
+    RecordingMessages messages;
+    QVERIFY(s.open());
+    while (s.sheet->history().rowcount() > 0)
+        s.sheet->ue_deleterow();
+    QVERIFY(s.sheet->hasUnsavedChanges());
+    s.sheet->ue_save();
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(stored(s.db), QStringLiteral("Doe"));
+    // Recalculating the empty history says so and changes nothing.
+    const QString rateLine = s.sheet->history().text("suggested_rate");
+    s.sheet->ue_recalc();
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown.first().title, QStringLiteral("No Rows To Calculate"));
+    QCOMPARE(s.sheet->history().text("suggested_rate"), rateLine);
 }
 
 void WorksheetSavingTest::failedWriteKeepsEverything()
