@@ -84,6 +84,7 @@ ProducerWorksheet::ProducerWorksheet(Connection &sqlca, SheetHost *host, RatingD
 
 ProducerWorksheet::~ProducerWorksheet()
 {
+    qApp->removeEventFilter(this);
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The controls present the buffers and go first.
     delete m_headerControl;
