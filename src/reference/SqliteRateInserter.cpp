@@ -1,0 +1,71 @@
+#include "SqliteRateInserter.h"
+
+#include "Connection.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+SqliteRateInserter::SqliteRateInserter(Connection &sqlca) : m_sqlca(sqlca)
+{
+    const QVariant handle = sqlca.database().driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_db = *static_cast<sqlite3 *const *>(handle.data());
+}
+
+SqliteRateInserter::~SqliteRateInserter()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool SqliteRateInserter::recordError()
+{
+    m_sqlca.recordError(QString::number(sqlite3_extended_errcode(m_db)), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return false;
+}
+
+bool SqliteRateInserter::prepare(const QByteArray &statement)
+{
+    if (!m_db) {
+        m_sqlca.recordError(QStringLiteral("-1"), QStringLiteral("The SQLite connection gives no handle to write with."));
+        return false;
+    }
+    if (sqlite3_prepare_v3(m_db, statement.constData(), int(statement.size()), SQLITE_PREPARE_PERSISTENT, &m_statement,
+                           nullptr)
+        != SQLITE_OK)
+        return recordError();
+    return true;
+}
+
+bool SqliteRateInserter::insert(const std::vector<CellValue> &row)
+{
+    int result = SQLITE_OK;
+    for (size_t i = 0; i < row.size() && result == SQLITE_OK; ++i) {
+        const int parameter = int(i) + 1;
+        const CellValue &value = row[i];
+        switch (value.kind()) {
+        case CellValue::Kind::Null:
+            result = sqlite3_bind_null(m_statement, parameter);
+            break;
+        case CellValue::Kind::Integer:
+            result = sqlite3_bind_int(m_statement, parameter, *value.toInteger());
+            break;
+        case CellValue::Kind::Text:
+        case CellValue::Kind::Decimal: {
+            // Decimals go as their exact text, as everywhere else; the
+            // column's numeric affinity stores them as numbers.
+            const QByteArray text = value.toText().toUtf8();
+            result = sqlite3_bind_text(m_statement, parameter, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (result == SQLITE_OK)
+        result = sqlite3_step(m_statement);
+    const bool done = result == SQLITE_DONE;
+    if (!done)
+        recordError();
+    sqlite3_reset(m_statement);
+    return done;
+}
