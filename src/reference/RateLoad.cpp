@@ -6,6 +6,7 @@
 #include "Definitions.h"
 #include "Globals.h"
 #include "RateInserter.h"
+#include "RateValueConverter.h"
 #include "Savepoint.h"
 
 #include <QSqlError>
@@ -141,6 +142,7 @@ bool RateLoad::load(const QString &path, RateLoadResult *result)
     const qint64 total = reader.recordCount();
     if (m_progress)
         m_progress(0, total);
+    RateValueConverter converter(dw_currates);
     QList<CellValue> record;
     std::vector<CellValue> row(static_cast<size_t>(columnCount));
     for (;;) {
@@ -154,8 +156,7 @@ bool RateLoad::load(const QString &path, RateLoadResult *result)
             return QStringLiteral("%1, record %2, field %3").arg(path).arg(number).arg(reader.fields().at(i).name);
         };
         for (qsizetype i = 0; i < columnCount; ++i) {
-            const DataViewBuffer::ItemResult fits =
-                dw_currates.converted(d_currates.columns.at(i), record.at(i), &row[size_t(i)]);
+            const DataViewBuffer::ItemResult fits = converter.convert(int(i), record.at(i), &row[size_t(i)]);
             if (!fits)
                 return fileFailure(result, QStringLiteral("%1: %2").arg(field(i), fits.message));
         }

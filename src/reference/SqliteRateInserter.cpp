@@ -7,6 +7,28 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+// The text as UTF-8 in a buffer that is reused row after row: rate files are
+// plain ASCII, which needs no conversion and no new allocation.
+void utf8Into(const QString &text, QByteArray &bytes)
+{
+    const qsizetype size = text.size();
+    const QChar *characters = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (characters[i].unicode() >= 0x80) {
+            bytes = text.toUtf8();
+            return;
+        }
+    }
+    bytes.resize(size);
+    char *to = bytes.data();
+    for (qsizetype i = 0; i < size; ++i)
+        to[i] = char(characters[i].unicode());
+}
+
+} // namespace
+
 SqliteRateInserter::SqliteRateInserter(Connection &sqlca) : m_sqlca(sqlca)
 {
     const QVariant handle = sqlca.database().driver()->handle();
@@ -41,6 +63,7 @@ bool SqliteRateInserter::prepare(const QByteArray &statement)
 bool SqliteRateInserter::insert(const std::vector<CellValue> &row)
 {
     int result = SQLITE_OK;
+    m_texts.resize(row.size());
     for (size_t i = 0; i < row.size() && result == SQLITE_OK; ++i) {
         const int parameter = int(i) + 1;
         const CellValue &value = row[i];
@@ -55,8 +78,10 @@ bool SqliteRateInserter::insert(const std::vector<CellValue> &row)
         case CellValue::Kind::Decimal: {
             // Decimals go as their exact text, as everywhere else; the
             // column's numeric affinity stores them as numbers.
-            const QByteArray text = value.toText().toUtf8();
-            result = sqlite3_bind_text(m_statement, parameter, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            // Kept until the step has run, so SQLite need not copy it.
+            QByteArray &text = m_texts[i];
+            utf8Into(value.toText(), text);
+            result = sqlite3_bind_text(m_statement, parameter, text.constData(), int(text.size()), SQLITE_STATIC);
             break;
         }
         }

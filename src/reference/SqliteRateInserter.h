@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <vector>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -24,4 +26,5 @@ private:
     Connection &m_sqlca;
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
+    std::vector<QByteArray> m_texts;
 };
