@@ -36,6 +36,8 @@ bool isPadding(char c)
     return c == ' ' || c == '\0';
 }
 
+const int maxExponent = 6000;
+
 // Plain decimal text: a sign, digits with at most one point, an exponent.
 bool isNumberText(const char *text, int length)
 {
@@ -63,8 +65,14 @@ bool isNumberText(const char *text, int length)
         ++at;
     if (at == length)
         return false;
+    // Far inside what a decimal can hold: no field is wide enough for more
+    // digits than that would need.
+    int exponent = 0;
     for (; at < length; ++at) {
         if (text[at] < '0' || text[at] > '9')
+            return false;
+        exponent = exponent * 10 + (text[at] - '0');
+        if (exponent > maxExponent)
             return false;
     }
     return true;

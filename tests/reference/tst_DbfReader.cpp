@@ -258,6 +258,7 @@ void DbfReaderTest::badValues_data()
     QTest::newRow("overflow stars") << 'N' << 6 << "******" << "is not a number";
     QTest::newRow("sign only") << 'F' << 6 << "-" << "is not a number";
     QTest::newRow("exponent without digits") << 'F' << 6 << "1E+" << "is not a number";
+    QTest::newRow("exponent beyond any decimal") << 'F' << 10 << "1.5E+99999" << "is not a number";
     QTest::newRow("no such day") << 'D' << 8 << "20231341" << "is not a date";
     QTest::newRow("letters in a date") << 'D' << 8 << "2023AB01" << "is not a date";
     QTest::newRow("signed date") << 'D' << 8 << "+2023011" << "is not a date";
