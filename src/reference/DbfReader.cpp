@@ -289,7 +289,7 @@ DbfReader::Next DbfReader::next(QList<CellValue> *values)
             continue;
         values->resize(m_fields.size());
         for (qsizetype i = 0; i < m_fields.size(); ++i) {
-            if (!fieldValue(m_fields.at(i), record + m_offsets.at(i), &(*values)[i]))
+            if (!fieldValue(i, record + m_offsets.at(i), &(*values)[i]))
                 return Next::Failed;
         }
         return Next::Record;
@@ -297,8 +297,9 @@ DbfReader::Next DbfReader::next(QList<CellValue> *values)
     return Next::End;
 }
 
-bool DbfReader::fieldValue(const Field &field, const char *bytes, CellValue *value)
+bool DbfReader::fieldValue(qsizetype index, const char *bytes, CellValue *value)
 {
+    const Field &field = m_fields.at(index);
     int begin = 0;
     int end = field.width;
     while (end > begin && isPadding(bytes[end - 1]))
@@ -316,10 +317,11 @@ bool DbfReader::fieldValue(const Field &field, const char *bytes, CellValue *val
     const char *text = bytes + begin;
     const int length = end - begin;
     const auto refuse = [&](const QString &what) {
+        const QString name = field.name.isEmpty() ? QString::number(index + 1) : field.name;
         return fail(QStringLiteral("%1, record %2, field %3: \"%4\" %5.")
                         .arg(m_name)
                         .arg(m_nextRecord)
-                        .arg(field.name, QString::fromLatin1(text, length), what));
+                        .arg(name, QString::fromLatin1(text, length), what));
     };
     switch (field.type) {
     case 'C':

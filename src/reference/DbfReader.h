@@ -64,7 +64,7 @@ public:
 private:
     bool checkHeader(QIODevice *device);
     bool fail(const QString &message);
-    bool fieldValue(const Field &field, const char *bytes, CellValue *value);
+    bool fieldValue(qsizetype index, const char *bytes, CellValue *value);
 
     QString m_name;
     std::unique_ptr<QIODevice> m_ownedDevice;

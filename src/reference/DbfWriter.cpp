@@ -1,6 +1,7 @@
 #include "DbfWriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <shapefil.h>
 
@@ -86,8 +87,10 @@ bool DbfWriter::close()
         return m_error.isEmpty();
     DBFClose(handleOf(m_handle));
     m_handle = nullptr;
-    QFile written(m_path);
-    if (!written.exists())
-        return fail(QStringLiteral("%1 could not be written.").arg(m_path));
-    return true;
+    // shapelib writes the last record and the header on closing without a
+    // word on failure: a full disk shows in the size.
+    const qint64 expected = 32 + 32 * qint64(m_fields.size()) + 1 + qint64(m_records) * m_record.size() + 1;
+    if (QFileInfo(m_path).size() != expected)
+        return fail(QStringLiteral("%1 could not be written in full.").arg(m_path));
+    return m_error.isEmpty();
 }

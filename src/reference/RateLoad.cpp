@@ -153,7 +153,11 @@ bool RateLoad::load(const QString &path, RateLoadResult *result)
             break;
         const qint64 number = reader.recordNumber();
         const auto field = [&](qsizetype i) {
-            return QStringLiteral("%1, record %2, field %3").arg(path).arg(number).arg(reader.fields().at(i).name);
+            const QString name = reader.fields().at(i).name;
+            return QStringLiteral("%1, record %2, field %3")
+                .arg(path)
+                .arg(number)
+                .arg(name.isEmpty() ? QString::number(i + 1) : name);
         };
         for (qsizetype i = 0; i < columnCount; ++i) {
             const DataViewBuffer::ItemResult fits = converter.convert(int(i), record.at(i), &row[size_t(i)]);
