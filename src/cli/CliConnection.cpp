@@ -55,7 +55,7 @@ bool CliConnection::connect(const QCommandLineParser &parser, Connection &connec
         return false;
     if (connection.connect() == 0)
         return true;
-    printCliError(QStringLiteral("cannot connect to the database. DB Error Code: %1 DB Error Message: %2")
-                      .arg(connection.dbErrorCode(), connection.dbErrorText().simplified()));
+    printCliError(QStringLiteral("cannot connect to the database. ")
+                  + databaseErrorLine(connection.dbErrorCode(), connection.dbErrorText()));
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DatabaseErrorLine.h"
+
 #include <QString>
 
 class Connection;

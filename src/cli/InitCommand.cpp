@@ -93,8 +93,7 @@ private:
 
 QString databaseError(const Connection &connection)
 {
-    return QStringLiteral("DB Error Code: %1 DB Error Message: %2")
-        .arg(connection.dbErrorCode(), connection.dbErrorText().simplified());
+    return databaseErrorLine(connection.dbErrorCode(), connection.dbErrorText());
 }
 
 int runInit(const QStringList &arguments)

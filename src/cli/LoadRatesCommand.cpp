@@ -25,7 +25,8 @@ const char loadRatesDescription[] =
     "fit its column (named by record and field) or a rate whose key the table already holds leaves the rate\n"
     "table as it was.\n"
     "\n"
-    "Exit status: 0 done; 1 the database failed (cannot be reached, written or committed);\n"
+    "Exit status: 0 done; 1 the database failed (cannot be reached, written or committed, or the new crop\n"
+    "years cannot be read back);\n"
     "2 a wrong option, or a rate file that cannot be loaded.";
 
 QString yearText(const std::optional<std::int16_t> &year)
@@ -72,6 +73,10 @@ int runLoadRates(const QStringList &arguments)
     else
         std::printf("Deleted no rows: the rate table was empty.\n");
     std::printf("Inserted %lld rows from %s.\n", result.insertedRows, qUtf8Printable(path));
+    if (!result.calendarError.isEmpty()) {
+        printCliError(result.calendarError);
+        return exitDatabaseFailed;
+    }
     std::printf("Oldest crop year %s, newest crop year %s.\n", qUtf8Printable(yearText(result.oldestYear)),
                 qUtf8Printable(yearText(result.newestYear)));
     return exitDone;

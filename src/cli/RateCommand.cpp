@@ -13,14 +13,10 @@
 #include "Clock.h"
 #include "Connection.h"
 #include "Globals.h"
-#include "HistoryRows.h"
-#include "RateLookups.h"
+#include "ProducerBatch.h"
 #include "RatingChain.h"
-#include "RatingDisplay.h"
 
 #include <QCommandLineParser>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cstdio>
 #include <optional>
@@ -28,13 +24,6 @@
 namespace {
 
 enum class Format { JsonLines, Csv };
-
-struct ProducerKey
-{
-    QString ssn_taxid;
-    QString state_code;
-    QString county_code;
-};
 
 using FigureText = std::optional<QString>;
 
@@ -81,30 +70,6 @@ const FigureColumn figureColumns[] = {
     {"yield", [](const RatingFigures &f) { return numberText(f.ii_yield); }},
     {"cupcap_curr", [](const RatingFigures &f) { return numberText(f.id_cupcap_curr); }},
     {"max_increase", [](const RatingFigures &f) { return numberText(f.id_max_increase); }},
-};
-
-QString statusText(RatingDisplay::Outcome outcome)
-{
-    switch (outcome) {
-    case RatingDisplay::Outcome::MissingRates:
-        return QStringLiteral("missing_rates");
-    case RatingDisplay::Outcome::FewPlantedYears:
-        return QStringLiteral("few_planted");
-    case RatingDisplay::Outcome::FewNonlossYears:
-        return QStringLiteral("few_nonloss");
-    case RatingDisplay::Outcome::Rated:
-        return QStringLiteral("rated");
-    }
-    return {};
-}
-
-// One producer's result; `figures` is null for a producer without history rows.
-struct ProducerResult
-{
-    const ProducerKey &key;
-    QString status;
-    const RatingFigures *figures;
-    const QList<RatingNotice> &notices;
 };
 
 void appendJsonString(QByteArray &line, const QString &text)
@@ -156,7 +121,7 @@ public:
         flushLine();
     }
 
-    void writeLine(const ProducerResult &result)
+    void writeLine(const ProducerBatch::Rating &result)
     {
         if (m_format == Format::Csv)
             buildCsv(result);
@@ -168,10 +133,10 @@ public:
     bool finish() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
 private:
-    static FigureText expireOf(const ProducerResult &result)
+    static FigureText expireOf(const ProducerBatch::Rating &result)
     {
-        return result.figures && result.figures->idt_expire.isValid()
-                   ? FigureText(result.figures->idt_expire.toString(Qt::ISODate))
+        return result.chain && result.chain->idt_expire.isValid()
+                   ? FigureText(result.chain->idt_expire.toString(Qt::ISODate))
                    : FigureText();
     }
 
@@ -183,7 +148,7 @@ private:
             appendJsonString(m_line, text);
     }
 
-    void buildJson(const ProducerResult &result)
+    void buildJson(const ProducerBatch::Rating &result)
     {
         m_line = "{\"ssn_taxid\":";
         appendJsonTextOrNull(result.key.ssn_taxid);
@@ -197,7 +162,7 @@ private:
             m_line += ",\"";
             m_line += column.key;
             m_line += "\":";
-            const FigureText value = result.figures ? column.value(*result.figures) : FigureText();
+            const FigureText value = result.chain ? column.value(*result.chain) : FigureText();
             if (value)
                 m_line += value->toLatin1();
             else
@@ -209,12 +174,12 @@ private:
         for (qsizetype i = 0; i < result.notices.size(); ++i) {
             if (i > 0)
                 m_line += ',';
-            appendJsonString(m_line, ratingNoticeCode(result.notices.at(i)));
+            appendJsonString(m_line, result.notices.at(i));
         }
         m_line += "]}";
     }
 
-    void buildCsv(const ProducerResult &result)
+    void buildCsv(const ProducerBatch::Rating &result)
     {
         m_line.truncate(0);
         appendCsvField(m_line, result.key.ssn_taxid);
@@ -226,19 +191,15 @@ private:
         m_line += result.status.toLatin1();
         for (const FigureColumn &column : figureColumns) {
             m_line += ',';
-            if (result.figures) {
-                if (const FigureText value = column.value(*result.figures))
+            if (result.chain) {
+                if (const FigureText value = column.value(*result.chain))
                     m_line += value->toLatin1();
             }
         }
         m_line += ',';
         m_line += expireOf(result).value_or(QString()).toLatin1();
         m_line += ',';
-        for (qsizetype i = 0; i < result.notices.size(); ++i) {
-            if (i > 0)
-                m_line += ';';
-            m_line += ratingNoticeCode(result.notices.at(i)).toLatin1();
-        }
+        appendCsvField(m_line, result.notices.join(QLatin1Char(';')));
     }
 
     void flushLine()
@@ -251,184 +212,34 @@ private:
     QByteArray m_line;
 };
 
-// The producers in key order: all, or the one named.
-const char producersSql[] = "SELECT ssn_taxid, state_code, county_code FROM producer_info %1"
-                            " ORDER BY ssn_taxid, state_code, county_code";
-// One producer's history rows in ascending year order, as a worksheet
-// retrieves them.
-const char historySql[] = "SELECT year, liability, indemnity, acres_plt, yield FROM farm_info"
-                          " WHERE ssn_taxid = ? AND stat_code = ? AND county_code = ? ORDER BY year";
-
-// The producer keys, read while the history and the lookups are queried on the
-// same connection. SQLite streams them from one statement. The PostgreSQL
-// driver would lose a streamed result as soon as another statement runs, so
-// there the keys are read through a cursor in batches that are fetched whole.
-class ProducerKeys
-{
-public:
-    explicit ProducerKeys(Connection &sqlca) : m_sqlca(sqlca), m_query(sqlca.database()) {}
-
-    bool open(const std::optional<ProducerKey> &only)
-    {
-        const QString sql = QString::fromLatin1(producersSql)
-                                .arg(only ? QStringLiteral("WHERE ssn_taxid = ? AND state_code = ? AND county_code = ?")
-                                          : QString());
-        if (m_sqlca.engine() == Connection::Engine::PostgreSQL && !only) {
-            m_batched = true;
-            QSqlQuery declare(m_sqlca.database());
-            if (!declare.exec(QStringLiteral("DECLARE tuvary_rate_producers NO SCROLL CURSOR FOR ") + sql)) {
-                m_error = declare.lastError().text();
-                return false;
-            }
-            return fetchBatch();
-        }
-        m_query.setForwardOnly(m_sqlca.engine() == Connection::Engine::SQLite);
-        if (!m_query.prepare(sql)) {
-            m_error = m_query.lastError().text();
-            return false;
-        }
-        if (only) {
-            m_query.addBindValue(only->ssn_taxid);
-            m_query.addBindValue(only->state_code);
-            m_query.addBindValue(only->county_code);
-        }
-        if (!m_query.exec()) {
-            m_error = m_query.lastError().text();
-            return false;
-        }
-        return true;
-    }
-
-    // The next producer; nullopt at the end or on an error (see error()).
-    std::optional<ProducerKey> next()
-    {
-        if (!m_query.next()) {
-            if (m_query.lastError().isValid()) {
-                m_error = m_query.lastError().text();
-                return std::nullopt;
-            }
-            if (!m_batched || m_batchSize == 0 || !fetchBatch() || !m_query.next())
-                return std::nullopt;
-        }
-        return ProducerKey{m_query.value(0).toString(), m_query.value(1).toString(), m_query.value(2).toString()};
-    }
-
-    QString error() const { return m_error; }
-
-private:
-    bool fetchBatch()
-    {
-        if (!m_query.exec(QStringLiteral("FETCH FORWARD 2000 FROM tuvary_rate_producers"))) {
-            m_error = m_query.lastError().text();
-            return false;
-        }
-        m_batchSize = m_query.size();
-        return true;
-    }
-
-    Connection &m_sqlca;
-    QSqlQuery m_query;
-    bool m_batched = false;
-    int m_batchSize = 0;
-    QString m_error;
-};
-
-// One prepared statement that reads each producer's history rows in turn.
-class HistoryQuery
-{
-public:
-    explicit HistoryQuery(Connection &sqlca) : m_query(sqlca.database())
-    {
-        m_query.setForwardOnly(sqlca.engine() == Connection::Engine::SQLite);
-        m_prepared = m_query.prepare(QString::fromLatin1(historySql));
-    }
-
-    // Replaces `rows` by the producer's rows; false (see error()) when the
-    // statement failed.
-    bool read(const ProducerKey &key, HistoryRows &rows)
-    {
-        rows.clear();
-        if (!m_prepared)
-            return false;
-        m_query.bindValue(0, key.ssn_taxid);
-        m_query.bindValue(1, key.state_code);
-        m_query.bindValue(2, key.county_code);
-        if (!m_query.exec())
-            return false;
-        while (m_query.next()) {
-            rows.append({numberOf(m_query.value(0)), numberOf(m_query.value(1)), numberOf(m_query.value(2)),
-                         numberOf(m_query.value(3)), numberOf(m_query.value(4))});
-        }
-        return !m_query.lastError().isValid();
-    }
-
-    QString error() const { return m_query.lastError().text(); }
-
-private:
-    static std::optional<double> numberOf(const QVariant &value)
-    {
-        return value.isNull() ? std::optional<double>() : std::optional<double>(value.toDouble());
-    }
-
-    QSqlQuery m_query;
-    bool m_prepared = false;
-};
-
 // Rates the producers and writes their lines. Returns the exit status.
-int rateProducers(Connection &sqlca, const std::optional<ProducerKey> &only, Format format)
+int rateProducers(Connection &sqlca, const std::optional<ProducerBatch::Key> &only, Format format)
 {
-    ProducerKeys producers(sqlca);
-    if (!producers.open(only)) {
-        printCliError(QStringLiteral("cannot read the producers: ") + producers.error());
-        return 1;
-    }
-    std::optional<ProducerKey> key = producers.next();
-    if (!key && !producers.error().isEmpty()) {
-        printCliError(QStringLiteral("cannot read the producers: ") + producers.error());
-        return 1;
-    }
-    if (only && !key) {
-        printCliError(QStringLiteral("no producer with ssn_taxid \"%1\", state code \"%2\" and county code \"%3\"")
-                          .arg(only->ssn_taxid, only->state_code, only->county_code));
-        return 2;
-    }
-
     LineWriter writer(format);
-    writer.writeHeader();
-    HistoryQuery history(sqlca);
-    // The run writes nothing, so every producer is rated against the county
-    // rates as first read.
-    RateLookups lookups(sqlca);
-    lookups.setRemembersAnswers(true);
-    HistoryRows rows;
-    for (; key; key = producers.next()) {
-        if (!history.read(*key, rows)) {
-            printCliError(QStringLiteral("cannot read the crop history: ") + history.error());
-            return 1;
+    bool headerWritten = false;
+    ProducerBatch batch(sqlca);
+    const ProducerBatch::Outcome outcome = batch.run(only, [&](const ProducerBatch::Rating &rating) {
+        if (!headerWritten) {
+            writer.writeHeader();
+            headerWritten = true;
         }
-        // A fresh chain per producer, as a freshly opened worksheet.
-        RatingChain chain(rows, lookups);
-        chain.is_state_cd = key->state_code;
-        chain.is_county_cd = key->county_code;
-        chain.setNoticesShown(false);
-        const bool calculated = chain.recalc();
-        // The rates of a failed lookup would read as missing county rates.
-        if (lookups.failures() > 0) {
-            printCliError(QStringLiteral("a county rate lookup failed. DB Error Code: %1 DB Error Message: %2")
-                              .arg(lookups.firstFailureCode(), lookups.firstFailureText().simplified()));
-            return 1;
-        }
-        if (calculated) {
-            const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
-            writer.writeLine({*key, statusText(decision.outcome), &chain, chain.notices()});
-        } else {
-            writer.writeLine({*key, QStringLiteral("no_rows"), nullptr, chain.notices()});
-        }
-    }
-    if (!producers.error().isEmpty()) {
-        printCliError(QStringLiteral("cannot read the producers: ") + producers.error());
+        writer.writeLine(rating);
+        return true;
+    });
+    switch (outcome) {
+    case ProducerBatch::Outcome::NoSuchProducer:
+        printCliError(batch.error());
+        return 2;
+    case ProducerBatch::Outcome::DatabaseFailed:
+        writer.finish();
+        printCliError(batch.error());
         return 1;
+    case ProducerBatch::Outcome::Done:
+    case ProducerBatch::Outcome::Stopped:
+        break;
     }
+    if (!headerWritten)
+        writer.writeHeader();
     if (!writer.finish()) {
         printCliError(QStringLiteral("cannot write the output"));
         return 1;
@@ -476,7 +287,7 @@ int runRate(const QStringList &arguments)
     const bool ssn = parser.isSet(QStringLiteral("ssn"));
     const bool state = parser.isSet(QStringLiteral("state"));
     const bool county = parser.isSet(QStringLiteral("county"));
-    std::optional<ProducerKey> only;
+    std::optional<ProducerBatch::Key> only;
     if (all && (ssn || state || county)) {
         printCliError(QStringLiteral("--all cannot be combined with --ssn, --state or --county"));
         return 2;
@@ -486,7 +297,7 @@ int runRate(const QStringList &arguments)
             printCliError(QStringLiteral("name the producer with all of --ssn, --state and --county, or use --all"));
             return 2;
         }
-        only = ProducerKey{parser.value(QStringLiteral("ssn")), parser.value(QStringLiteral("state")),
+        only = ProducerBatch::Key{parser.value(QStringLiteral("ssn")), parser.value(QStringLiteral("state")),
                            parser.value(QStringLiteral("county"))};
     }
 
@@ -494,8 +305,10 @@ int runRate(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("today"))) {
         const QString text = parser.value(QStringLiteral("today"));
         today = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        if (!today.isValid()) {
-            printCliError(QStringLiteral("--today needs a date as YYYY-MM-DD, not \"%1\"").arg(text));
+        // A crop year is a calendar year from 1900 to 9999.
+        if (!today.isValid() || today.year() < 1900 || today.year() > 9999) {
+            printCliError(
+                QStringLiteral("--today needs a date as YYYY-MM-DD in the years 1900 to 9999, not \"%1\"").arg(text));
             return 2;
         }
     }
@@ -518,10 +331,9 @@ int runRate(const QStringList &arguments)
         return 1;
     if (today.isValid())
         Clock::setToday(today);
-    f_yr_calcs(sqlca);
-    if (sqlca.resultCode() == -1) {
-        printCliError(QStringLiteral("cannot read the rate years. DB Error Code: %1 DB Error Message: %2")
-                          .arg(sqlca.dbErrorCode(), sqlca.dbErrorText().simplified()));
+    if (!f_yr_calcs(sqlca)) {
+        printCliError(QStringLiteral("cannot read the rate years. ")
+                      + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
         return 1;
     }
     return rateProducers(sqlca, only, format);

@@ -14,6 +14,8 @@ namespace {
 
 static_assert(sizeof(BID_UINT128) == sizeof(Decimal::Bits));
 
+constexpr qsizetype longestText = 100;
+
 BID_UINT128 toBid(const Decimal::Bits &bits)
 {
     BID_UINT128 value;
@@ -77,6 +79,10 @@ QString plainText(const BID_UINT128 &value)
     return text;
 }
 
+// The exponents a decimal128 quantum can carry.
+constexpr int fewestPlaces = -6111;
+constexpr int mostPlaces = 6176;
+
 BID_UINT128 quantum(int places)
 {
     // 1E-places carries the wanted exponent.
@@ -106,7 +112,9 @@ Decimal Decimal::fromBits(Bits bits)
 Decimal Decimal::fromString(const QString &text)
 {
     const QByteArray latin = text.trimmed().toLatin1();
-    if (latin.isEmpty())
+    // The library's parser rounds an exact tie upwards in text this long;
+    // no figure of the program comes near it.
+    if (latin.isEmpty() || latin.size() > longestText)
         return {};
     // The library accepts some text it cannot really read (e.g. "12abc" as NaN);
     // only plain signed decimals with an optional exponent are taken.
@@ -208,21 +216,11 @@ std::optional<std::int16_t> Decimal::toInt16() const
 
 Decimal Decimal::rounded(int places) const
 {
-    if (m_null)
+    if (m_null || places < fewestPlaces || places > mostPlaces)
         return {};
     Flags flags;
     const BID_UINT128 result = bid128_quantize(toBid(m_bits), quantum(places), BID_ROUNDING_TIES_AWAY, &flags);
     return fromBits(toBits(result));
-}
-
-Decimal Decimal::withAtLeastPlaces(int places) const
-{
-    if (m_null)
-        return {};
-    const QString text = toString();
-    const int point = text.indexOf(QLatin1Char('.'));
-    const int carried = point < 0 ? 0 : int(text.size() - point - 1);
-    return carried >= places ? *this : rounded(places);
 }
 
 Decimal Decimal::operator-() const

@@ -18,7 +18,7 @@ public:
     Decimal(std::int64_t value);
 
     // Parses plain text such as "18.30", "-2.5" or "1E+3". Empty or malformed
-    // text gives null.
+    // text, and text longer than 100 characters, gives null.
     static Decimal fromString(const QString &text);
     // Takes the shortest 15-significant-digit text of a double, which is how a
     // number read from a grid cell or a SQLite column becomes exact again.
@@ -41,11 +41,9 @@ public:
 
     // Rounds to the given number of places after the point, halves away from
     // zero (2.5 gives 3, -2.5 gives -3); the result carries exactly that many
-    // places.
+    // places. Null when the result cannot carry them (more than 34 digits, or
+    // places beyond the exponent range).
     Decimal rounded(int places) const;
-    // Gives the value at least `places` places after the point, padding with
-    // zeros; never removes digits.
-    Decimal withAtLeastPlaces(int places) const;
 
     Decimal operator-() const;
     friend Decimal operator+(const Decimal &a, const Decimal &b);

@@ -178,7 +178,8 @@ bool Connection::openSqlite(QSqlDatabase &db, const QString &dbParm)
         // A database kept with a write-ahead log in a folder that cannot be
         // written cannot get its shared-memory file: with no log beside it,
         // the file alone holds every committed row and can be read as it is.
-        if (!opened && (m_dbErrorCode.toInt() & 0xff) == SQLITE_CANTOPEN
+        const int primary = m_dbErrorCode.toInt() & 0xff;
+        if (!opened && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY)
             && !QFileInfo::exists(path + QStringLiteral("-wal")))
             opened = open(QStringLiteral("?mode=ro&immutable=1"));
     } else {

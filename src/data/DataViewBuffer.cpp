@@ -21,6 +21,8 @@ namespace {
 const QString databaseErrorTitle = QStringLiteral("Database Error");
 const QString entryErrorTitle = QStringLiteral("Invalid Entry");
 const QString importErrorTitle = QStringLiteral("Import Error");
+// A retrieval names at most this many rows with stored values that are no numbers.
+const qsizetype reportedStoredValues = 20;
 
 // The query with each ":name" argument replaced by a positional marker, and the
 // argument positions in the order the markers appear. Quoted text and the
@@ -178,6 +180,7 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
     }
 
     std::vector<Row> fetched;
+    QStringList notANumber;
     {
         QSqlQuery query(m_connection->database());
         query.setForwardOnly(true);
@@ -204,8 +207,16 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
             Row row;
             row.status = RowStatus::NotModified;
             row.values.reserve(size_t(columnCount));
-            for (int i = 0; i < columnCount; ++i)
-                row.values.push_back(fetchedValue(m_definition.columns.at(i), query.value(i)));
+            QStringList unreadable;
+            for (int i = 0; i < columnCount; ++i) {
+                const DataViewColumn &column = m_definition.columns.at(i);
+                const QVariant stored = query.value(i);
+                row.values.push_back(fetchedValue(column, stored));
+                if (!stored.isNull() && row.values.back().isNull())
+                    unreadable << QStringLiteral("%1 holds \"%2\"").arg(column.name, stored.toString());
+            }
+            if (!unreadable.isEmpty() && notANumber.size() < reportedStoredValues)
+                notANumber << QStringLiteral("%1: %2").arg(rowKeyText(row.values), unreadable.join(QStringLiteral(", ")));
             fetched.push_back(std::move(row));
         }
         if (!ok || query.lastError().isValid()) {
@@ -229,7 +240,28 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
     m_retrieved = true;
     emit resetDone();
     emit currentRowChanged(m_currentRow);
+    // Another program may have stored text in a number column; the value
+    // reads as empty here, as in every other reader of the table, and the
+    // operator is told where it is.
+    if (!notANumber.isEmpty()) {
+        const QString table = m_definition.updateTable.isEmpty() ? name : m_definition.updateTable;
+        Messages::show(QStringLiteral("Stored Value"),
+                       QStringLiteral("These stored values of %1 are not numbers and are shown empty:\n%2")
+                           .arg(table, notANumber.join(QLatin1Char('\n'))),
+                       Messages::Icon::Exclamation);
+    }
     return rowcount();
+}
+
+QString DataViewBuffer::rowKeyText(const std::vector<CellValue> &values) const
+{
+    QStringList key;
+    for (const QString &name : m_definition.keyColumns) {
+        const int index = m_definition.columnIndex(name);
+        if (index >= 0)
+            key << QStringLiteral("%1 %2").arg(name, values[size_t(index)].toText());
+    }
+    return key.join(QStringLiteral(", "));
 }
 
 long DataViewBuffer::rowcount() const

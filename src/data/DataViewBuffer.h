@@ -54,6 +54,8 @@ public:
     // declared order. Drop-down lists without arguments that were never
     // retrieved are retrieved first. Gives the row count, or -1 after a
     // database error (reported to the operator; the rows stay as they were).
+    // A stored value that is not a number reads as empty and is reported,
+    // naming its row's key and its column.
     long retrieve(const QStringList &arguments = {});
     template<typename... Args>
     long retrieve(const QString &first, const Args &...rest)
@@ -193,6 +195,7 @@ private:
     };
 
     bool validRow(long row) const;
+    QString rowKeyText(const std::vector<CellValue> &values) const;
     CellValue value(const Row &row, const QString &column) const;
     CellValue computedValue(const Row &row, const DataViewComputedField &field) const;
     QString label(const QString &column) const;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Connection.h"
 #include "Savepoint.h"
+#include "SqlValue.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,35 +20,58 @@ QDate gd_sales_closing;
 
 namespace {
 
-// One aggregate over the rate years; 0 when the statement fails, null when the
-// table is empty. A failure is rolled back to a savepoint, because on
-// PostgreSQL it would otherwise spoil the operator's open transaction.
-std::optional<std::int16_t> rateYear(Connection &sqlca, const QString &aggregate)
+const char rateTable[] = "current_nisilage_rate";
+
+// One aggregate over the rate years: false when the statement fails or the
+// stored year is no calendar year; null when the table is empty. A failure
+// is rolled back to a savepoint, because on PostgreSQL it would otherwise
+// spoil the operator's open transaction.
+bool rateYear(Connection &sqlca, const QString &aggregate, std::optional<std::int16_t> *year)
 {
     Savepoint savepoint(sqlca, Savepoint::Access::Read);
+    if (!savepoint.isOpen())
+        return false;
     QSqlQuery query(sqlca.database());
-    if (!query.exec(QStringLiteral("SELECT %1(year) FROM current_nisilage_rate").arg(aggregate)) || !query.next()) {
+    if (!query.exec(QStringLiteral("SELECT %1(year) FROM %2").arg(aggregate, QLatin1String(rateTable)))
+        || !query.next()) {
         sqlca.recordError(query.lastError());
-        return std::int16_t(0);
+        return false;
     }
-    const QVariant year = query.value(0);
+    const QVariant value = query.value(0);
     query.finish();
-    savepoint.release();
+    if (!savepoint.release())
+        return false;
+    if (value.isNull()) {
+        *year = std::nullopt;
+        sqlca.recordSuccess();
+        return true;
+    }
+    // SQLite keeps whatever another program stored: text, fractions, years
+    // beyond any calendar.
+    const Decimal number = SqlValue::toDecimal(value);
+    const std::optional<std::int32_t> whole = number.toInt32();
+    if (!whole || !(Decimal(std::int64_t(*whole)) == number) || *whole < 1900 || *whole > 9999) {
+        sqlca.recordError(QStringLiteral("-1"),
+                          QStringLiteral("The table %1 holds the year \"%2\", which is not a year from 1900 to 9999.")
+                              .arg(QLatin1String(rateTable), value.toString()));
+        return false;
+    }
+    *year = std::int16_t(*whole);
     sqlca.recordSuccess();
-    if (year.isNull())
-        return std::nullopt;
-    return std::int16_t(year.toInt());
+    return true;
 }
 
 } // namespace
 
-void f_yr_calcs(Connection &sqlca)
+bool f_yr_calcs(Connection &sqlca)
 {
-    const std::optional<std::int16_t> newest = rateYear(sqlca, QStringLiteral("MAX"));
-    const std::optional<std::int16_t> oldest = rateYear(sqlca, QStringLiteral("MIN"));
-    gl_min_db_year = oldest;
-    gl_max_db_year = newest;
+    std::optional<std::int16_t> newest;
+    std::optional<std::int16_t> oldest;
+    const bool read = rateYear(sqlca, QStringLiteral("MAX"), &newest) && rateYear(sqlca, QStringLiteral("MIN"), &oldest);
+    gl_min_db_year = read ? oldest : std::nullopt;
+    gl_max_db_year = read ? newest : std::nullopt;
     gl_curr_year = std::int16_t(Clock::today().year());
     // The sales closing date is March 15 of the crop year, before or after it.
     gd_sales_closing = QDate(*gl_curr_year, 3, 15);
+    return read;
 }

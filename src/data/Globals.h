@@ -22,5 +22,8 @@ extern std::optional<std::int16_t> gl_curr_year;   // the calendar year of today
 extern QDate gd_sales_closing;                     // March 15 of gl_curr_year; invalid is null
 
 // Refreshes the calendar from the rate table and today's date (the Clock).
-// A failing query leaves its year at 0; an empty rate table makes it null.
-void f_yr_calcs(Connection &sqlca);
+// An empty rate table makes both rate years null. False when a query failed
+// or the table holds a year that is not a whole number from 1900 to 9999:
+// the rate years are then null (no rates can be looked up by a wrong year)
+// and the connection records why, naming the table and the value.
+bool f_yr_calcs(Connection &sqlca);

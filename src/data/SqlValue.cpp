@@ -31,5 +31,11 @@ Decimal SqlValue::toDecimal(const QVariant &value, int places)
         result = Decimal::fromString(value.toString());
         break;
     }
-    return places > 0 ? result.withAtLeastPlaces(places) : result;
+    if (places <= 0)
+        return result;
+    // A value too large to carry the places (1e308 in a file another program
+    // wrote) is no figure of the column; it stays as stored, for the
+    // calculation to name it.
+    const Decimal kept = result.rounded(places);
+    return kept.isNull() ? result : kept;
 }

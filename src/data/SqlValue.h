@@ -12,8 +12,12 @@ QVariant fromDecimal(const Decimal &value);
 
 // A fetched value. PostgreSQL (read with QSql::HighPrecision) gives exact text;
 // SQLite gives doubles or integers, whose 15-significant-digit text restores
-// the stored value. `places` pads the value to its column's decimal places so
-// both databases give the same text (SQLite drops trailing zeros).
+// the stored value. With `places` the value carries exactly its column's
+// decimal places, rounded half away from zero as PostgreSQL's NUMERIC keeps
+// it, so both databases give the same figure (SQLite drops trailing zeros,
+// and a file written before its columns checked their places may hold more);
+// a value too large to carry them stays as stored. Stored text that is no
+// number gives null.
 Decimal toDecimal(const QVariant &value, int places = 0);
 
 } // namespace SqlValue

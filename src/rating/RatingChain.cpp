@@ -55,13 +55,12 @@ bool isPositive(std::optional<double> value)
     return value && *value > 0;
 }
 
-// A yield truncated toward zero to whole bushels; null for an empty cell (and
-// for a value no yield can have).
-std::optional<std::int64_t> wholeBushels(std::optional<double> yield)
+// Larger yields are no yields, and their sum could overflow.
+constexpr double largestYield = 1e15;
+
+bool isYield(double yield)
 {
-    if (!yield || !std::isfinite(*yield) || std::fabs(*yield) >= 1e15)
-        return std::nullopt;
-    return std::int64_t(std::trunc(*yield));
+    return std::isfinite(yield) && std::fabs(yield) < largestYield;
 }
 
 template <typename Whole>
@@ -119,6 +118,21 @@ std::optional<double> RatingChain::cell(long row, const QString &column) const
     return m_rows.getitemnumber(row, column);
 }
 
+std::optional<std::int64_t> RatingChain::wholeBushels(long row)
+{
+    // Truncated toward zero; an empty yield or one no crop can have leaves the total empty.
+    const auto yield = cell(row, yieldColumn);
+    if (!yield) {
+        note(RatingNotice::PlantedYearWithoutYield);
+        return std::nullopt;
+    }
+    if (!isYield(*yield)) {
+        note(RatingNotice::YieldOutOfRange);
+        return std::nullopt;
+    }
+    return std::int64_t(std::trunc(*yield));
+}
+
 void RatingChain::wf_major_sqls()
 {
     // Lookups 1 and 2 fetch straight into the figures: no row keeps the value
@@ -150,7 +164,7 @@ void RatingChain::wf_row_functions()
     std::int16_t planted = 0;
     for (long row = rowCount; row != 0 && planted != walkLimit; --row) {
         if (isPositive(cell(row, acresColumn))) {
-            const auto li_yieldcurr = wholeBushels(cell(row, yieldColumn));
+            const auto li_yieldcurr = wholeBushels(row);
             ii_totyld_curr = ii_totyld_curr && li_yieldcurr ? std::optional(*ii_totyld_curr + *li_yieldcurr)
                                                             : std::nullopt;
             ++planted;
@@ -164,7 +178,7 @@ void RatingChain::wf_row_functions()
             continue;
         const auto year = cell(row, yearColumn);
         if (year && gl_min_db_year && *year <= *gl_min_db_year) {
-            const auto li_yieldprev = wholeBushels(cell(row, yieldColumn));
+            const auto li_yieldprev = wholeBushels(row);
             ii_totyld_prev = ii_totyld_prev && li_yieldprev ? std::optional(*ii_totyld_prev + *li_yieldprev)
                                                             : std::nullopt;
             ++planted;

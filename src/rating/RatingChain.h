@@ -60,6 +60,7 @@ public:
 
 private:
     std::optional<double> cell(long row, const QString &column) const;
+    std::optional<std::int64_t> wholeBushels(long row);
     std::optional<std::int16_t> aphOf(std::optional<std::int64_t> total, std::int16_t count, RatingNotice zeroCount);
     void note(RatingNotice notice);
 

@@ -13,6 +13,17 @@ bool ratesMissing(const RatingFigures &figures)
            || figures.id_silage_92_rate <= zero;
 }
 
+// A county without a T-yield row leaves the T-yield at 0, and an agreement
+// must never offer a yield of 0: such a producer cannot be rated either.
+std::optional<RatingNotice> missingYieldFigure(const RatingFigures &figures)
+{
+    if (figures.id_t_yield.isNull() || figures.id_t_yield <= Decimal(0))
+        return RatingNotice::NoTYield;
+    if (!figures.ii_aph_curr)
+        return RatingNotice::NoAph;
+    return std::nullopt;
+}
+
 bool lessThan(std::optional<std::int16_t> value, int limit)
 {
     return value && *value < limit;
@@ -29,9 +40,11 @@ RatingDisplay::Decision RatingDisplay::ue_display(const RatingFigures &figures,
                                                   std::optional<std::int16_t> maxDbYear, Worksheet worksheet)
 {
     Decision decision;
-    if (ratesMissing(figures)) {
+    const std::optional<RatingNotice> missingFigure = missingYieldFigure(figures);
+    if (ratesMissing(figures) || missingFigure) {
         decision.outcome = Outcome::MissingRates;
         decision.suggested_rate = QStringLiteral("Selected state and county does not contain corn rates");
+        decision.missingFigure = missingFigure;
     } else if (lessThan(figures.ii_curr_plt_cnt, 5)) {
         decision.outcome = Outcome::FewPlantedYears;
         decision.suggested_rate = QStringLiteral("Producer must at least 5 years of acres planted");

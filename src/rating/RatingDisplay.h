@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "RatingFigures.h"
+#include "RatingNotice.h"
 
 #include <QString>
 
@@ -28,6 +29,8 @@ public:
         std::optional<QString> aph_t;
         // Rated: enable m_printwrittenagreement, then m_print. Nothing disables them.
         bool enablePrintCommands = false;
+        // Missing rates because the T-yield or the APH is missing: which one.
+        std::optional<RatingNotice> missingFigure;
     };
 
     // `maxDbYear` is gl_max_db_year, the newest rate year.

@@ -11,6 +11,14 @@ QString ratingNoticeCode(RatingNotice notice)
         return QStringLiteral("zero_guarantee");
     case RatingNotice::AphOutOfRange:
         return QStringLiteral("aph_out_of_range");
+    case RatingNotice::PlantedYearWithoutYield:
+        return QStringLiteral("planted_year_without_yield");
+    case RatingNotice::YieldOutOfRange:
+        return QStringLiteral("yield_out_of_range");
+    case RatingNotice::NoTYield:
+        return QStringLiteral("no_t_yield");
+    case RatingNotice::NoAph:
+        return QStringLiteral("no_aph");
     }
     return {};
 }
@@ -27,6 +35,14 @@ QString ratingNoticeText(RatingNotice notice)
         return QStringLiteral("The guarantee is 0 bushels, so the bushel-loss rate cannot be computed.");
     case RatingNotice::AphOutOfRange:
         return QStringLiteral("The APH is larger than 32767 bushels, so it is left empty.");
+    case RatingNotice::PlantedYearWithoutYield:
+        return QStringLiteral("A crop year with acres planted has no yield, so the APH cannot be computed.");
+    case RatingNotice::YieldOutOfRange:
+        return QStringLiteral("A yield is too large to be a yield, so the APH cannot be computed.");
+    case RatingNotice::NoTYield:
+        return QStringLiteral("The county has no T-yield above 0, so the producer cannot be rated.");
+    case RatingNotice::NoAph:
+        return QStringLiteral("There is no APH, so the producer cannot be rated.");
     }
     return {};
 }

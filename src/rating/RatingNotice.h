@@ -10,6 +10,10 @@ enum class RatingNotice {
     NoPlantedYearUpToOldestRateYear, // none up to the oldest rate year: no APH for that span
     ZeroGuarantee,                   // guarantee of 0 bushels: no bushel-loss rate
     AphOutOfRange,                   // an APH beyond the 16-bit whole numbers
+    PlantedYearWithoutYield,         // a planted year has no yield: no yield total, no APH
+    YieldOutOfRange,                 // a yield no crop can have (1e300): no yield total, no APH
+    NoTYield,                        // the county's T-yield is missing or not above 0: not rated
+    NoAph,                           // no APH: not rated
 };
 
 // A short fixed identifier for machine-read output, e.g. "zero_guarantee".

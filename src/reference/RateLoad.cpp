@@ -19,6 +19,10 @@ namespace {
 // How often the progress handler hears of the records passed.
 const qint64 progressStep = 1024;
 
+// The crop years the calendar takes.
+const int firstYear = 1900;
+const int lastYear = 9999;
+
 // The database's codes for a key that is already present.
 bool isDuplicateKey(const Connection &sqlca)
 {
@@ -67,7 +71,9 @@ RateLoadResult RateLoad::run(const QString &path)
     if (load(path, &result)) {
         result.succeeded = true;
         status(RateLoadText::done);
-        f_yr_calcs(m_sqlca);
+        if (!f_yr_calcs(m_sqlca))
+            result.calendarError = QStringLiteral("The crop years of the rate table cannot be read. %1")
+                                       .arg(databaseError(m_sqlca));
         result.oldestYear = gl_min_db_year;
         result.newestYear = gl_max_db_year;
     } else {
@@ -103,6 +109,7 @@ bool RateLoad::load(const QString &path, RateLoadResult *result)
                                        .arg(columnCount)
                                        .arg(names.join(QStringLiteral(", "))));
     }
+    const int yearColumn = d_currates.columnIndex(QStringLiteral("year"));
     std::vector<int> keyColumns;
     for (const QString &key : d_currates.keyColumns)
         keyColumns.push_back(d_currates.columnIndex(key));
@@ -164,6 +171,14 @@ bool RateLoad::load(const QString &path, RateLoadResult *result)
             if (!fits)
                 return fileFailure(result, QStringLiteral("%1: %2").arg(field(i), fits.message));
         }
+        // The calendar reads no other years: such a rate could never be found.
+        const std::optional<std::int32_t> year = row[size_t(yearColumn)].toInteger();
+        if (year && (*year < firstYear || *year > lastYear))
+            return fileFailure(result, QStringLiteral("%1: %2 is not a crop year from %3 to %4.")
+                                           .arg(field(yearColumn))
+                                           .arg(*year)
+                                           .arg(firstYear)
+                                           .arg(lastYear));
         for (const int key : keyColumns) {
             if (row[size_t(key)].isNull())
                 return fileFailure(result, QStringLiteral("%1 is empty; every rate needs its %2.")

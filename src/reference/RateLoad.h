@@ -33,9 +33,11 @@ struct RateLoadResult
     std::optional<std::int16_t> deletedYear; // the oldest year before the load; null for an empty table
     qint64 deletedRows = 0;
     qint64 insertedRows = 0;
-    // The calendar after the load (f_yr_calcs).
+    // The calendar after the load (f_yr_calcs). When it cannot be read the
+    // load still stands, committed; calendarError then says why.
     std::optional<std::int16_t> oldestYear;
     std::optional<std::int16_t> newestYear;
+    QString calendarError;
 };
 
 // The yearly rate load: replaces the oldest crop year of the rate table by

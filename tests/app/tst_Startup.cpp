@@ -5,6 +5,7 @@
 #include "w_mdi_main.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -24,6 +25,9 @@ private slots:
     void opensTheFrame();
     void normalEndCommits_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void normalEndCommits();
+    void failedEndCommitIsTold();
+    void filesThatAreNoDatabaseStayUnchanged_data();
+    void filesThatAreNoDatabaseStayUnchanged();
 
 private:
     QString writeConfiguration(const QString &text);
@@ -55,10 +59,11 @@ void StartupTest::connectFailures_data()
     QTest::addColumn<QString>("secret");        // must never be shown
 
     QTest::newRow("no configuration file")
-        << QString() << "Unable to connect to the database.  DB Error Code: -1DB Error Message: " << QString();
-    QTest::newRow("no database section")
-        << "[Other]\nDBMS=SQLite\n" << "Unable to connect to the database.  DB Error Code: -1DB Error Message: "
+        << QString() << "Unable to connect to the database.  DB Error Code: -1DB Error Message: The configuration file "
         << QString();
+    QTest::newRow("no database section")
+        << "[Other]\nDBMS=SQLite\n"
+        << "Unable to connect to the database.  DB Error Code: -1DB Error Message: The configuration file " << QString();
     QTest::newRow("unknown interface")
         << "[Database]\nDBMS=Informix\nDatabase=x\n"
         << "Unable to connect to the database.  DB Error Code: -1DB Error Message: The DBMS setting \"Informix\""
@@ -138,7 +143,7 @@ void StartupTest::opensTheFrame()
     RecordingMessages messages;
     Application tuvary(path);
     QVERIFY(tuvary.open());
-    QVERIFY(messages.shown.isEmpty());
+    QVERIFY2(messages.shown.isEmpty(), messages.shown.isEmpty() ? "" : qPrintable(messages.shown.first().text));
     QVERIFY(tuvary.frame());
     QCOMPARE(tuvary.frame()->windowTitle(), QStringLiteral("Tuvary Program"));
     QVERIFY(tuvary.frame()->statusBar()->isVisible());
@@ -159,6 +164,7 @@ void StartupTest::normalEndCommits()
     {
         Application tuvary(path);
         QVERIFY(tuvary.open());
+        QVERIFY(tuvary.sqlca().beginWrite());
         QSqlQuery insert(tuvary.sqlca().database());
         QVERIFY(insert.exec(QStringLiteral("INSERT INTO state_abbrev (state_abbrev) VALUES ('SD')")));
         tuvary.close();
@@ -167,6 +173,66 @@ void StartupTest::normalEndCommits()
     QSqlQuery count(db.connection().database());
     QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM state_abbrev")) && count.next());
     QCOMPARE(count.value(0).toInt(), 1);
+}
+
+void StartupTest::failedEndCommitIsTold()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    QVERIFY(db.isReady());
+    const QString path = writeConfiguration(
+        QStringLiteral("[Database]\nDBMS=SQLite\nDatabase=%1\nDbParm=QSQLITE_BUSY_TIMEOUT=200\n").arg(db.database()));
+    RecordingMessages messages;
+    Application tuvary(path);
+    QVERIFY(tuvary.open());
+    QVERIFY(tuvary.sqlca().beginWrite());
+    QSqlQuery insert(tuvary.sqlca().database());
+    QVERIFY(insert.exec(QStringLiteral("INSERT INTO state_abbrev (state_abbrev) VALUES ('SD')")));
+    // Another program reads the file (no write-ahead log) while the program ends.
+    QSqlQuery reader(db.connection().database());
+    QVERIFY(reader.exec(QStringLiteral("BEGIN")));
+    QVERIFY(reader.exec(QStringLiteral("SELECT count(*) FROM state_abbrev")) && reader.next());
+    tuvary.close();
+    QCOMPARE(messages.shown.size(), 1);
+    const Messages::Message &box = messages.shown.first();
+    QCOMPARE(box.icon, Messages::Icon::StopSign);
+    QVERIFY2(box.text.contains(QLatin1String("were not kept")) && box.text.contains(QLatin1String("Database error 5")),
+             qPrintable(box.text));
+    QVERIFY(reader.exec(QStringLiteral("COMMIT")));
+}
+
+void StartupTest::filesThatAreNoDatabaseStayUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expectedStart");
+    QTest::newRow("random bytes") << QByteArray(8192, '\x5a')
+                                  << "Unable to connect to the database.  DB Error Code: 26DB Error Message: file is "
+                                     "not a database";
+    QTest::newRow("empty file") << QByteArray() << "The database lacks these tables: producer_info";
+}
+
+void StartupTest::filesThatAreNoDatabaseStayUnchanged()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expectedStart);
+    QTemporaryDir folder;
+    const QString database = folder.filePath(QStringLiteral("other.db"));
+    {
+        QFile file(database);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString path = writeConfiguration(QStringLiteral("[Database]\nDBMS=SQLite\nDatabase=%1\n").arg(database));
+    RecordingMessages messages;
+    {
+        Application tuvary(path);
+        QVERIFY(!tuvary.open());
+    }
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown.first().text.startsWith(expectedStart), qPrintable(messages.shown.first().text));
+    QFile file(database);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("other.db")});
 }
 
 QTEST_MAIN(StartupTest)

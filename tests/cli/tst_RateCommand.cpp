@@ -1,8 +1,16 @@
 // Runs the built tuvary-cli rate against small fixture databases.
 #include "CliRun.h"
+#include "DataViewBuffer.h"
+#include "Definitions.h"
+#include "Globals.h"
+#include "RatingChain.h"
+#include "RatingDisplay.h"
 #include "RatingFixture.h"
+#include "RecordingMessages.h"
 #include "TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,10 +80,15 @@ private slots:
     void jsonLinesParse();
     void wrongUse_data();
     void wrongUse();
-    void databaseUnreachable();
+    void databaseThatCannotBeRated_data();
+    void databaseThatCannotBeRated();
+    void readOnlyDatabaseIsRated();
+    void serverLostDuringTheRun();
     void failedLookupsAreNoMissingRates_data();
     void failedLookupsAreNoMissingRates();
     void outputThatCannotBeWritten();
+    void hostileStoredValuesReadAlike_data();
+    void hostileStoredValuesReadAlike();
 };
 
 void RateCommandTest::oneProducerAsJson()
@@ -153,6 +166,7 @@ void RateCommandTest::wrongUse_data()
     QTest::newRow("producer half named") << QStringList{"--ssn", "111", "--state", "46"} << "--county";
     QTest::newRow("nobody named") << QStringList() << "--all";
     QTest::newRow("not a date") << QStringList{"--all", "--today", "1999-02-30"} << "1999-02-30";
+    QTest::newRow("no crop year") << QStringList{"--all", "--today", "1899-12-31"} << "1899-12-31";
     QTest::newRow("unknown format") << QStringList{"--all", "--format", "xml"} << "xml";
     QTest::newRow("stray argument") << QStringList{"--all", "extra"} << "extra";
     QTest::newRow("missing producer") << QStringList{"--ssn", "111", "--state", "46", "--county", "018"} << "018";
@@ -172,14 +186,90 @@ void RateCommandTest::wrongUse()
     QVERIFY2(run.errLines.first().contains(named), qPrintable(run.errLines.first()));
 }
 
-void RateCommandTest::databaseUnreachable()
+void RateCommandTest::databaseThatCannotBeRated_data()
 {
+    QTest::addColumn<QString>("file");     // name of the database file in the home folder, empty for none
+    QTest::addColumn<QByteArray>("bytes"); // what the file holds
+    QTest::addColumn<QString>("named");    // what the one line names
+    QTest::newRow("no configuration file") << QString() << QByteArray() << "tuvary/tuvary.ini does not exist";
+    QTest::newRow("folder that does not exist") << "missing/tuvary.db" << QByteArray() << "missing/tuvary.db";
+    QTest::newRow("random bytes") << "random.db" << QByteArray(8192, '\x5a') << "DB Error Code: 26";
+    QTest::newRow("empty file") << "empty.db" << QByteArray() << "current_nisilage_rate";
+}
+
+void RateCommandTest::databaseThatCannotBeRated()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, named);
     QTemporaryDir home;
-    const CliRun run = runRate({"--all", "--dbms", "SQLite", "--database", home.filePath("missing/tuvary.db")},
-                               home.path());
+    QStringList arguments{"--all"};
+    const QString path = home.filePath(file);
+    if (!file.isEmpty()) {
+        if (!file.contains(QLatin1Char('/'))) {
+            QFile database(path);
+            QVERIFY(database.open(QIODevice::WriteOnly));
+            database.write(bytes);
+        }
+        arguments << "--database" << path;
+    }
+    const CliRun run = runRate(arguments, home.path());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.outLines, QStringList());
     QCOMPARE(run.errLines.size(), 1);
+    QVERIFY2(run.errLines.first().contains(named), qPrintable(run.errLines.first()));
+    // Opening a file never changes it, nor leaves anything beside it.
+    if (!file.isEmpty() && !file.contains(QLatin1Char('/'))) {
+        QFile database(path);
+        QVERIFY(database.open(QIODevice::ReadOnly));
+        QCOMPARE(database.readAll(), bytes);
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList{file});
+    }
+}
+
+void RateCommandTest::readOnlyDatabaseIsRated()
+{
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    QVERIFY(fixture.db.connection().useWriteAheadLog());
+    fixture.db.connection().database().close();
+    QFile database(fixture.db.database());
+    QVERIFY(database.open(QIODevice::ReadOnly));
+    const QByteArray before = database.readAll();
+    database.close();
+    QVERIFY(database.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const CliRun run = runRate(QStringList{"--ssn", "111", "--state", "46", "--county", "017", "--today", "1999-02-01"}
+                                   + fixture.connectionOptions(),
+                               fixture.home.path());
+    QCOMPARE(run.errLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines, QStringList{ratedLine});
+    QVERIFY(database.open(QIODevice::ReadOnly));
+    QCOMPARE(database.readAll(), before);
+}
+
+void RateCommandTest::serverLostDuringTheRun()
+{
+    Fixture fixture(QStringLiteral("postgresql"));
+    if (!fixture.db.isReady())
+        return;
+    QVERIFY(fixture.ready);
+    // The server drops the session when the history of producer 333 is read.
+    QVERIFY(fixture.db.exec(QStringLiteral("ALTER TABLE farm_info RENAME TO farm_info_rows")));
+    QVERIFY(fixture.db.exec(QStringLiteral(
+        "CREATE FUNCTION drop_session_at(ssn text) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN IF ssn = '333' "
+        "THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN true; END $$")));
+    QVERIFY(fixture.db.exec(
+        QStringLiteral("CREATE VIEW farm_info AS SELECT * FROM farm_info_rows WHERE drop_session_at(ssn_taxid)")));
+    QVERIFY(fixture.db.connection().commit());
+
+    const CliRun run = runRate(QStringList{"--all", "--today", "1999-02-01"} + fixture.connectionOptions(),
+                               fixture.home.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.outLines.size(), 2); // producers 111 and 222, rated before the server went away
+    QCOMPARE(run.errLines.size(), 1);
+    QVERIFY2(run.errLines.first().contains(QLatin1String("DB Error Code: 57P01")), qPrintable(run.errLines.first()));
 }
 
 void RateCommandTest::failedLookupsAreNoMissingRates_data()
@@ -222,6 +312,84 @@ void RateCommandTest::outputThatCannotBeWritten()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errLines.size(), 1);
     QVERIFY2(run.errLines.first().contains("cannot write"), qPrintable(run.errLines.first()));
+}
+
+void RateCommandTest::hostileStoredValuesReadAlike_data()
+{
+    QTest::addColumn<QString>("stored"); // SQL literal put into the newest year's yield
+    QTest::addColumn<bool>("notANumber");
+    QTest::newRow("text") << "'abc'" << true;
+    QTest::newRow("thousands separator") << "'1,105'" << true;
+    QTest::newRow("negative") << "-500" << false;
+    QTest::newRow("huge") << "1e308" << false;
+    QTest::newRow("more places than the column keeps") << "118.455" << false;
+}
+
+void RateCommandTest::hostileStoredValuesReadAlike()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, notANumber);
+    TestDatabase db(QStringLiteral("sqlite"));
+    QVERIFY(db.isReady());
+    // A history table made before the number columns checked what they hold.
+    QVERIFY(db.exec(QStringLiteral("DROP TABLE farm_info")));
+    QVERIFY(db.exec(QStringLiteral(
+        "CREATE TABLE farm_info (year INTEGER, ssn_taxid VARCHAR(14), stat_code VARCHAR(2), county_code VARCHAR(3), "
+        "crop_code VARCHAR(4), liability NUMERIC(14,2), premium NUMERIC(14,2), indemnity NUMERIC(14,2), "
+        "acres_plt NUMERIC(12,2), yield NUMERIC(10,2), PRIMARY KEY (year, ssn_taxid, stat_code, county_code))")));
+    QVERIFY(RatingFixture::addCounty(db, QStringLiteral("017")));
+    QVERIFY(RatingFixture::addProducer(db, QStringLiteral("111"), QStringLiteral("017"), RatingFixture::ratedYears()));
+    QVERIFY(db.exec(QStringLiteral("UPDATE farm_info SET yield = %1 WHERE year = 1999").arg(stored)));
+    QVERIFY(db.connection().commit());
+
+    QTemporaryDir home;
+    const CliRun run = runRate(QStringList{"--ssn", "111", "--state", "46", "--county", "017", "--today", "1999-02-01"}
+                                   + connectionOptions(db.dbms(), db.database(), db.dbParm()),
+                               home.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines.size(), 1);
+    const QJsonObject line = QJsonDocument::fromJson(run.outLines.first().toUtf8()).object();
+
+    // The worksheet reads the same rows through its history grid.
+    RecordingMessages messages;
+    DataViewBuffer history(Definitions::d_farm_info());
+    history.settransobject(db.connection());
+    QCOMPARE(history.retrieve(QStringLiteral("111"), QStringLiteral("46"), QStringLiteral("017")), 10L);
+    QVERIFY(f_yr_calcs(db.connection()));
+    RatingChain chain(history, db.connection());
+    chain.is_state_cd = QStringLiteral("46");
+    chain.is_county_cd = QStringLiteral("017");
+    chain.setNoticesShown(false);
+    QVERIFY(chain.recalc());
+    const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
+
+    const auto jsonText = [&](const char *key) {
+        const QJsonValue value = line.value(QLatin1String(key));
+        return value.isNull() ? QString() : QString::number(value.toDouble(), 'g', 17);
+    };
+    const auto figureText = [](std::optional<std::int16_t> value) {
+        return value ? QString::number(*value) : QString();
+    };
+    QCOMPARE(jsonText("totyld_curr"), figureText(chain.ii_totyld_curr ? std::optional<std::int16_t>(
+                                                                            std::int16_t(*chain.ii_totyld_curr))
+                                                                      : std::nullopt));
+    QCOMPARE(jsonText("aph_curr"), figureText(chain.ii_aph_curr));
+    QCOMPARE(line.value("status").toString() == QLatin1String("rated"),
+             decision.outcome == RatingDisplay::Outcome::Rated);
+    const QRegularExpression maxIncrease(QStringLiteral("\"max_increase\":([^,]*),"));
+    QCOMPARE(maxIncrease.match(run.outLines.first()).captured(1),
+             chain.id_max_increase.isNull() ? QStringLiteral("null") : chain.id_max_increase.toString());
+
+    // Text where a number belongs is named by both, with the table, the key, the year and the column.
+    const QJsonArray notices = line.value("notices").toArray();
+    QCOMPARE(notices.contains(QStringLiteral("not_a_number:farm_info:1999:yield")), notANumber);
+    QCOMPARE(messages.shown.size(), notANumber ? 1 : 0);
+    if (notANumber) {
+        const QString text = messages.shown.first().text;
+        QVERIFY2(text.contains(QLatin1String("farm_info")) && text.contains(QLatin1String("year 1999"))
+                     && text.contains(QLatin1String("ssn_taxid 111")) && text.contains(QLatin1String("yield holds")),
+                 qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(RateCommandTest)

@@ -75,6 +75,10 @@ void DecimalTest::rounding_data()
     QTest::newRow("negative two places half") << "-0.125" << 2 << "-0.13";
     QTest::newRow("pads to places") << "18.3" << 2 << "18.30";
     QTest::newRow("zero stays unsigned") << "-0.004" << 2 << "0.00";
+    // What cannot carry the places is null, never a quietly different number.
+    QTest::newRow("more than 34 digits") << "1E+30" << 10 << "";
+    QTest::newRow("places beyond the exponent range") << "1" << 7000 << "";
+    QTest::newRow("negative places beyond the range") << "1" << -7000 << "";
 }
 
 void DecimalTest::rounding()
@@ -154,6 +158,11 @@ void DecimalTest::textRoundTrip_data()
     QTest::newRow("empty is null") << "" << "";
     QTest::newRow("letters are null") << "12abc" << "";
     QTest::newRow("sql text is null") << "1; DROP TABLE farm_info" << "";
+    // An exact tie in the 35th digit rounds half to even, however long the text.
+    const QString tie = QStringLiteral("1.") + QString(33, QLatin1Char('0')) + QLatin1Char('5');
+    const QString rounded = QStringLiteral("1.") + QString(33, QLatin1Char('0'));
+    QTest::newRow("tie of 100 characters") << tie + QString(100 - tie.size(), QLatin1Char('0')) << rounded;
+    QTest::newRow("more than 100 characters is null") << tie + QString(101 - tie.size(), QLatin1Char('0')) << "";
 }
 
 void DecimalTest::textRoundTrip()

@@ -100,6 +100,8 @@ private slots:
     void emptyHistoryChangesNothing();
     void noticesReachTheOperator_data();
     void noticesReachTheOperator();
+    void emptyYieldTotalsAreExplained_data();
+    void emptyYieldTotalsAreExplained();
 };
 
 void RatingChainTest::ratedProducer()
@@ -201,9 +203,11 @@ void RatingChainTest::countyWithoutTYield()
     QVERIFY(chain.recalc());
     QCOMPARE(chain.id_t_yield.toString(), "0");
     QCOMPARE(chain.ii_yield, std::optional<std::int16_t>(0));
+    // Without a T-yield no agreement may offer a yield of 0.
     const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
-    QCOMPARE(decision.outcome, Outcome::Rated);
-    QCOMPARE(decision.t_yield_t.value_or(QString()), "1999 T-Yield = 0");
+    QCOMPARE(decision.outcome, Outcome::MissingRates);
+    QCOMPARE(decision.missingFigure, std::optional<RatingNotice>(RatingNotice::NoTYield));
+    QVERIFY(!decision.t_yield_t);
 }
 
 void RatingChainTest::storedTYield_data()
@@ -393,6 +397,38 @@ void RatingChainTest::noticesReachTheOperator()
           "suggestedRate");
     // Whatever figure stayed empty, the producer is not shown as rated.
     QCOMPARE(outcomeOf(chain), Outcome::MissingRates);
+}
+
+void RatingChainTest::emptyYieldTotalsAreExplained_data()
+{
+    QTest::addColumn<std::optional<double>>("yield"); // of the newest year
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("planted year without a yield") << std::optional<double>() << "planted_year_without_yield";
+    QTest::newRow("a yield no crop has") << std::optional<double>(1e300) << "yield_out_of_range";
+}
+
+void RatingChainTest::emptyYieldTotalsAreExplained()
+{
+    QFETCH(std::optional<double>, yield);
+    QFETCH(QString, notice);
+    TestDatabase db(QStringLiteral("sqlite"));
+    QVERIFY(db.isReady());
+    QVERIFY(addCounty(db, QStringLiteral("017")));
+    QList<HistoryRows::Row> years = RatingFixture::ratedYears();
+    years.last().yield = yield;
+    const HistoryRows rows = RatingFixture::historyOf(years);
+    CountyChain chain(rows, db, QStringLiteral("017"));
+    chain.setNoticesShown(false);
+    QVERIFY(chain.recalc());
+    QVERIFY(!chain.ii_totyld_curr);
+    QVERIFY(!chain.ii_aph_curr);
+    QStringList codes;
+    for (RatingNotice each : chain.notices())
+        codes << ratingNoticeCode(each);
+    QVERIFY2(codes.contains(notice), qPrintable(codes.join(QLatin1Char(' '))));
+    const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
+    QCOMPARE(decision.outcome, Outcome::MissingRates);
+    QCOMPARE(decision.missingFigure, std::optional<RatingNotice>(RatingNotice::NoAph));
 }
 
 QTEST_GUILESS_MAIN(RatingChainTest)

@@ -21,6 +21,7 @@ RatingFigures ratedFigures()
     figures.id_aph_grain_92_ratecurr = Decimal::fromString(QStringLiteral("0.040"));
     figures.id_aph_grain_92_rateprev = Decimal::fromString(QStringLiteral("0.040"));
     figures.id_max_increase = Decimal::fromString(QStringLiteral("0.0923"));
+    figures.id_t_yield = Decimal(100);
     figures.ii_curr_plt_cnt = 10;
     figures.ii_nonloss_yrs = 7;
     figures.ii_yield = 100;
@@ -38,6 +39,7 @@ void setFigure(RatingFigures &figures, const QString &name, const QString &value
         {QStringLiteral("id_aph_grain_92_ratecurr"), &RatingFigures::id_aph_grain_92_ratecurr},
         {QStringLiteral("id_aph_grain_92_rateprev"), &RatingFigures::id_aph_grain_92_rateprev},
         {QStringLiteral("id_max_increase"), &RatingFigures::id_max_increase},
+        {QStringLiteral("id_t_yield"), &RatingFigures::id_t_yield},
     };
     static const QHash<QString, std::optional<std::int16_t> RatingFigures::*> integers{
         {QStringLiteral("ii_curr_plt_cnt"), &RatingFigures::ii_curr_plt_cnt},
@@ -80,6 +82,7 @@ void RatingDisplayTest::decision_data()
     QTest::addColumn<QString>("suggestedRate");
     QTest::addColumn<QString>("tYieldText"); // empty: left as it was
     QTest::addColumn<QString>("aphText");
+    QTest::addColumn<QString>("missingFigure"); // the notice's code, empty for none
 
     const QList<std::pair<Worksheet, const char *>> worksheets{{Worksheet::Edit, "edit"},
                                                                {Worksheet::NewProducer, "new producer"}};
@@ -90,37 +93,47 @@ void RatingDisplayTest::decision_data()
             for (const char *value : {"0", "-0.01"}) {
                 QTest::addRow("%s/%s is %s", name, qPrintable(rate), value)
                     << worksheet << QStringList{rate + QLatin1Char('=') + QLatin1String(value)}
-                    << Outcome::MissingRates << missingRates << "" << "";
+                    << Outcome::MissingRates << missingRates << "" << "" << "";
             }
         }
         QTest::addRow("%s/an empty suggested rate counts as missing", name)
             << worksheet << QStringList{"id_max_increase=null"} << Outcome::MissingRates << missingRates << ""
-            << "";
+            << "" << "";
         QTest::addRow("%s/missing rates come before too few years", name)
             << worksheet << QStringList{"id_silage_92_rate=0", "ii_curr_plt_cnt=4", "ii_nonloss_yrs=2"}
-            << Outcome::MissingRates << missingRates << "" << "";
+            << Outcome::MissingRates << missingRates << "" << "" << "";
         QTest::addRow("%s/four planted years", name)
             << worksheet << QStringList{"ii_curr_plt_cnt=4", "ii_nonloss_yrs=4"} << Outcome::FewPlantedYears
-            << fewPlanted << "" << "";
+            << fewPlanted << "" << "" << "";
         QTest::addRow("%s/two non-loss years", name) << worksheet << QStringList{"ii_nonloss_yrs=2"}
-                                                     << Outcome::FewNonlossYears << fewNonloss << "" << "";
+                                                     << Outcome::FewNonlossYears << fewNonloss << "" << "" << "";
     }
 
     QTest::newRow("edit/rated") << Worksheet::Edit << QStringList() << Outcome::Rated
-                                << "1999  Rate @ 75% Coverage level = 0.0923" << "1999 T-Yield = 100" << "123";
+                                << "1999  Rate @ 75% Coverage level = 0.0923" << "1999 T-Yield = 100" << "123" << "";
     QTest::newRow("new producer/rated") << Worksheet::NewProducer << QStringList() << Outcome::Rated
                                         << "1999  Rate @ 75% Coverage Level= 0.0923" << "1999 T-Yield = 100"
-                                        << "123";
+                                        << "123" << "";
     QTest::newRow("edit/three non-loss years are enough")
         << Worksheet::Edit << QStringList{"ii_nonloss_yrs=3"} << Outcome::Rated
-        << "1999  Rate @ 75% Coverage level = 0.0923" << "1999 T-Yield = 100" << "123";
+        << "1999  Rate @ 75% Coverage level = 0.0923" << "1999 T-Yield = 100" << "123" << "";
     QTest::newRow("edit/an empty rate alone is not missing")
         << Worksheet::Edit << QStringList{"id_prev_silage_r05=null"} << Outcome::Rated
-        << "1999  Rate @ 75% Coverage level = 0.0923" << "1999 T-Yield = 100" << "123";
+        << "1999  Rate @ 75% Coverage level = 0.0923" << "1999 T-Yield = 100" << "123" << "";
     QTest::newRow("edit/the rate keeps all its digits")
-        << Worksheet::Edit << QStringList{"id_max_increase=0.07384615384615384615384615384615385", "ii_yield=0"}
+        << Worksheet::Edit << QStringList{"id_max_increase=0.07384615384615384615384615384615385"}
         << Outcome::Rated << "1999  Rate @ 75% Coverage level = 0.07384615384615384615384615384615385"
-        << "1999 T-Yield = 0" << "123";
+        << "1999 T-Yield = 100" << "123" << "";
+    // An agreement never offers a yield of 0: without a T-yield or an APH there is nothing to rate.
+    QTest::newRow("edit/a t-yield of 0 is missing")
+        << Worksheet::Edit << QStringList{"id_t_yield=0", "ii_yield=0"} << Outcome::MissingRates << missingRates
+        << "" << "" << "no_t_yield";
+    QTest::newRow("new producer/an empty t-yield is missing")
+        << Worksheet::NewProducer << QStringList{"id_t_yield=null", "ii_yield=null"} << Outcome::MissingRates
+        << missingRates << "" << "" << "no_t_yield";
+    QTest::newRow("edit/an empty APH is missing")
+        << Worksheet::Edit << QStringList{"ii_aph_curr=null", "ii_yield=null"} << Outcome::MissingRates
+        << missingRates << "" << "" << "no_aph";
 }
 
 void RatingDisplayTest::decision()
@@ -143,6 +156,7 @@ void RatingDisplayTest::decision()
     QCOMPARE(decision.aph_t.has_value(), outcome == Outcome::Rated);
     QCOMPARE(decision.t_yield_t.value_or(QString()), tYieldText);
     QCOMPARE(decision.aph_t.value_or(QString()), aphText);
+    QTEST(decision.missingFigure ? ratingNoticeCode(*decision.missingFigure) : QString(), "missingFigure");
 }
 
 void RatingDisplayTest::noRowsMessage_data()

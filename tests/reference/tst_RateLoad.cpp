@@ -269,6 +269,10 @@ void RateLoadTest::failureLeavesTheTableAsItWas_data()
                                 << QStringList{"record 5, field RATE", "\"12345678.5\"", "digits before the point"};
         row("year with a fraction") << "" << fractionalYear << 10 << true
                                     << QStringList{"record 5, field YEAR", "\"2000.5\"", "whole number"};
+        row("year the calendar cannot take") << "" << Rows{rate(QStringLiteral("017"), 12026, QStringLiteral("R05"),
+                                                                 QStringLiteral("0.05"))}
+                                             << 10 << true
+                                             << QStringList{"record 1, field YEAR: 12026 is not a crop year"};
         row("empty key field") << "" << noKey << 10 << false << QStringList{"record 5, field R_SPAN is empty"};
         row("key twice in the file") << "" << twice << 10 << false
                                      << QStringList{"record 5 repeats the key", "county_code 017", "r_span R05"};

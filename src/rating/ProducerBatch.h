@@ -1,0 +1,62 @@
+#pragma once
+
+#include "RatingDisplay.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class Connection;
+class RatingChain;
+
+// Rates producers in key order as freshly opened edit worksheets would: one
+// reader of every producer's crop history, one rating loop, for the commands
+// that rate a whole register (rate, print) and for one producer alike. The
+// run only reads, so every producer is rated against the county rates as
+// first read.
+class ProducerBatch
+{
+public:
+    struct Key
+    {
+        QString ssn_taxid;
+        QString state_code;
+        QString county_code;
+    };
+
+    // One producer's result. `chain` holds the figures, null for a producer
+    // without history rows; `decision` is meaningful only with a chain.
+    struct Rating
+    {
+        const Key &key;
+        const RatingChain *chain;
+        RatingDisplay::Decision decision;
+        // Codes of the conditions met, in the order met: stored values that
+        // are no numbers ("not_a_number:farm_info:YEAR:COLUMN"), the chain's
+        // notices, and the figure that made the rates missing.
+        QStringList notices;
+        // "no_rows", "missing_rates", "few_planted", "few_nonloss" or "rated".
+        QString status;
+    };
+
+    enum class Outcome { Done, NoSuchProducer, DatabaseFailed, Stopped };
+
+    explicit ProducerBatch(Connection &sqlca);
+
+    // Rates every producer, or only the one named, calling `each` in key
+    // order; `each` returns false to stop the run. The calendar (f_yr_calcs)
+    // must be filled first.
+    Outcome run(const std::optional<Key> &only, const std::function<bool(const Rating &)> &each);
+    // What failed, on one line ("cannot read the crop history. DB Error Code: ...").
+    QString error() const { return m_error; }
+    // The number of producers a run over all of them rates; -1 when unknown.
+    long producerCount();
+
+    static QString statusText(RatingDisplay::Outcome outcome);
+
+private:
+    Connection &m_sqlca;
+    QString m_error;
+};

@@ -1,0 +1,34 @@
+#include "Sheet.h"
+
+#include "SheetMenu.h"
+
+#include <QCloseEvent>
+#include <QMetaObject>
+
+Sheet::Sheet(Connection &sqlca, SheetHost *host, QWidget *parent) : QWidget(parent), m_sqlca(sqlca), m_host(host)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void Sheet::setSheetMenu(SheetMenu *menu)
+{
+    m_menu = menu;
+    if (m_menu)
+        m_menu->setParent(this);
+}
+
+bool Sheet::post(const char *event)
+{
+    const QByteArray signature = QByteArray(event) + "()";
+    if (metaObject()->indexOfMethod(signature.constData()) < 0)
+        return false;
+    return QMetaObject::invokeMethod(this, event, Qt::QueuedConnection);
+}
+
+void Sheet::closeEvent(QCloseEvent *event)
+{
+    if (queryClose())
+        event->accept();
+    else
+        event->ignore();
+}
