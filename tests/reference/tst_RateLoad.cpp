@@ -85,6 +85,7 @@ private slots:
     void storesValuesAsBothEnginesRoundThem();
     void failureLeavesTheTableAsItWas_data();
     void failureLeavesTheTableAsItWas();
+    void lockedDatabaseIsADatabaseFailure();
 
 private:
     static void backendRows()
@@ -344,6 +345,29 @@ void RateLoadTest::failureLeavesTheTableAsItWas()
     }
     QVERIFY(db.connection().commit());
     QCOMPARE(years(db.connection()), (QList<int>{1997, 1998}));
+}
+
+void RateLoadTest::lockedDatabaseIsADatabaseFailure()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    QVERIFY(db.isReady());
+    QVERIFY(fillYears(db, {1997, 1998, 1999}));
+    const QStringList before = tableRows(db.connection());
+    // Another program holds the write lock for as long as the load waits.
+    QVERIFY(db.exec(QStringLiteral("DELETE FROM current_nisilage_rate WHERE year = 1999")));
+    Connection loader;
+    db.configure(loader);
+    loader.DbParm = QStringLiteral("QSQLITE_BUSY_TIMEOUT=200");
+    QCOMPARE(loader.connect(), 0);
+
+    const RateLoadResult result = RateLoad(loader).run(write(yearRows(2000)));
+    QVERIFY(!result.succeeded);
+    QVERIFY(result.databaseFailed);
+    QVERIFY2(result.message.contains(QLatin1String("the database cannot be written now. DB Error Code: 5")),
+             qPrintable(result.message));
+    QVERIFY(!loader.isWriting());
+    db.connection().rollbackWrite();
+    QCOMPARE(tableRows(loader), before);
 }
 
 QTEST_GUILESS_MAIN(RateLoadTest)
