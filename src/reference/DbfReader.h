@@ -47,10 +47,9 @@ public:
     const QList<Field> &fields() const { return m_fields; }
     // Records the header announces, deleted ones included.
     qint64 recordCount() const { return m_recordCount; }
-    // Records passed so far, deleted ones included.
+    // Records passed so far, deleted ones included: also the number in the
+    // file (from 1) of the record last given.
     qint64 recordsRead() const { return m_nextRecord; }
-    // The number in the file (from 1) of the record last given.
-    qint64 recordNumber() const { return m_nextRecord; }
 
     // The next record that is not deleted, one value a field in file order.
     Next next(QList<CellValue> *values);

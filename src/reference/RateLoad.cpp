@@ -158,7 +158,7 @@ bool RateLoad::load(const QString &path, RateLoadResult *result)
             return fileFailure(result, reader.error());
         if (next == DbfReader::Next::End)
             break;
-        const qint64 number = reader.recordNumber();
+        const qint64 number = reader.recordsRead();
         const auto field = [&](qsizetype i) {
             const QString name = reader.fields().at(i).name;
             return QStringLiteral("%1, record %2, field %3")
