@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QStringList>
 
 class Connection;
 
@@ -17,6 +19,11 @@ namespace DemoData {
 // lastCropYear; the histories end there or a year earlier. On failure nothing
 // is kept and the connection records the database's error.
 bool fill(Connection &connection, int lastCropYear);
+
+// The county rates a delivered rate file would bring for the crop year after
+// lastCropYear: a row a county and yield band, its ten values as text in the
+// rate table's column order.
+QList<QStringList> nextYearRates(int lastCropYear);
 
 // The text of demo-history.csv: crop years that four demo producers lack in
 // the demo database, as a spreadsheet hands them over, one of them with a

@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "DatabaseSettings.h"
 #include "DemoData.h"
+#include "DemoRateFile.h"
 #include "Savepoint.h"
 #include "Schema.h"
 
@@ -219,13 +220,15 @@ int runInit(const QStringList &arguments)
         }
     }
 
-    if (demo)
+    if (demo) {
         std::printf("Created the tables in %s with demo data for the crop years %d to %d.\n", qUtf8Printable(database),
                     lastCropYear - 2, lastCropYear);
-    if (!demoHistory.isEmpty())
-        std::printf("Wrote %s: crop years to import with \"tuvary-cli import history\" (one line needs mending).\n",
-                    qUtf8Printable(demoHistory));
-    else
+        DemoRateFile::write(lastCropYear);
+        if (!demoHistory.isEmpty())
+            std::printf("Wrote %s: crop years to import with \"tuvary-cli import history\" (one line needs "
+                        "mending).\n",
+                        qUtf8Printable(demoHistory));
+    } else
         std::printf("Created the tables in %s.\n", qUtf8Printable(database));
     return exitDone;
 }
