@@ -103,6 +103,8 @@ private:
     QList<int> m_allColumns;
     QList<int> m_keyColumns;
     QList<int> m_producerColumns;
+    // Where the producer's columns stand in the key.
+    QList<int> m_producerInKey;
     int m_cropColumn = -1;
 
     // Rows are written as their lines pass, until a line is bad; the savepoint
@@ -135,6 +137,8 @@ bool ImportRun::prepareStatements()
     m_allColumns = indexes(columns);
     m_keyColumns = indexes(m_table.keyColumns());
     m_producerColumns = indexes(m_table.producerColumns());
+    for (int column : std::as_const(m_producerColumns))
+        m_producerInKey << int(m_keyColumns.indexOf(column));
     m_cropColumn = m_definition.columnIndex(cropColumn);
     m_values.resize(size_t(columns.size()));
     m_decimalTexts.resize(size_t(columns.size()));
@@ -269,7 +273,7 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
             continue;
         }
         const QString &typed = record.fields.at(field);
-        const bool defaultCrop = column == cropColumn && typed.trimmed().isEmpty();
+        const bool defaultCrop = m_fieldColumns.at(field) == m_cropColumn && typed.trimmed().isEmpty();
         const DataViewBuffer::ItemResult stored = m_buffer.setitemFromOperator(1, column, defaultCrop ? cornCrop : typed);
         if (!stored) {
             refuse(line, column, typed, stored.message);
@@ -321,8 +325,8 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
 
     if (m_producerFound) {
         QStringList producerParts;
-        for (int index : std::as_const(m_producerColumns))
-            producerParts << m_values[size_t(index)].toText();
+        for (int position : std::as_const(m_producerInKey))
+            producerParts << keyParts.at(position);
         const QString producerKey = producerParts.join(keySeparator);
         auto found = m_producersFound.find(producerKey);
         if (found == m_producersFound.end()) {
