@@ -1,0 +1,12 @@
+#pragma once
+
+class Connection;
+class QWidget;
+class SheetHost;
+
+// Registers the company and agency sheets with the sheet factory.
+void registerOfficeWindows();
+
+// The first-run company window, a top-level window over `parent` with one
+// empty row and the cursor in the company name, not yet shown.
+QWidget *makeCompanyEntry(Connection &sqlca, SheetHost *host, QWidget *parent);
