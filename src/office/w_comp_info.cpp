@@ -17,7 +17,7 @@ w_comp_info::w_comp_info(Connection &sqlca, SheetHost *host, QWidget *parent)
 
 QSize w_comp_info::sizeHint() const
 {
-    return {640, 300};
+    return {560, 240};
 }
 
 void w_comp_info::ue_save()

@@ -25,7 +25,7 @@ w_comp_info_org::w_comp_info_org(Connection &sqlca, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_form, 1);
     layout->addLayout(buttons);
-    resize(640, 300);
+    resize(560, 270);
 
     // The save runs once the click has been handled.
     connect(cb_save, &QPushButton::clicked, this,
