@@ -4,7 +4,8 @@ class Connection;
 class QWidget;
 class SheetHost;
 
-// Registers the company and agency sheets with the sheet factory.
+// Registers the company and agency sheets with the sheet factory and the
+// first-run company window with the window factory.
 void registerOfficeWindows();
 
 // The first-run company window, a top-level window over `parent` with one
