@@ -1,6 +1,7 @@
 #include "w_comp_info_org.h"
 
 #include "DataViewBuffer.h"
+#include "WindowPlacement.h"
 #include "dw_company_info.h"
 
 #include <QHBoxLayout>
@@ -36,6 +37,15 @@ w_comp_info_org::w_comp_info_org(Connection &sqlca, QWidget *parent)
     buffer.setrow(buffer.rowcount());
     buffer.setcolumn(1);
     setFocusProxy(m_form);
+}
+
+void w_comp_info_org::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    centerOverParent(this);
 }
 
 void w_comp_info_org::ue_save()

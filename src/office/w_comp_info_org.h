@@ -23,7 +23,11 @@ public:
 public slots:
     void ue_save();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     dw_company_info *m_form;
     QPushButton *cb_save;
+    bool m_placed = false;
 };

@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "Messages.h"
 #include "SheetHost.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ void w_currates::showEvent(QShowEvent *event)
     if (m_opened)
         return;
     m_opened = true;
+    centerOverParent(this);
     open();
 }
 
