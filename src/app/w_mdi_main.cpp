@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Globals.h"
+#include "Messages.h"
 #include "HelpWindow.h"
 #include "MenuBuilder.h"
 #include "MenuDefinitions.h"
@@ -83,7 +84,17 @@ w_mdi_main::w_mdi_main(Connection &sqlca, QWidget *parent)
     statusBar()->setObjectName(QStringLiteral("status_line"));
     statusBar()->showMessage(QStringLiteral("Ready"));
 
-    f_yr_calcs(m_sqlca);
+    // A calendar that cannot be read leaves the rate years null, so Load New
+    // Rates stays disabled; the operator is told why once the frame stands.
+    if (!f_yr_calcs(m_sqlca)) {
+        const QString failure = QStringLiteral("The crop-year calendar could not be read from the rate table, so new "
+                                               "rates cannot be loaded and producers cannot be rated.\n\n"
+                                               "Database error %1: %2")
+                                    .arg(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText());
+        QMetaObject::invokeMethod(
+            this, [failure] { Messages::show(QStringLiteral("Crop Years"), failure, Messages::Icon::StopSign); },
+            Qt::QueuedConnection);
+    }
     decideLoadNewRates();
     // Opened once the frame stands on the screen, so the window lies over it.
     if (companyCount(m_sqlca) < 1)

@@ -7,6 +7,7 @@
 #include "HistoryRows.h"
 #include "RateLookups.h"
 #include "RatingChain.h"
+#include "Savepoint.h"
 #include "SqlValue.h"
 
 #include <QSqlError>
@@ -107,7 +108,9 @@ public:
     explicit HistoryQuery(Connection &sqlca) : m_query(sqlca.database())
     {
         m_query.setForwardOnly(sqlca.engine() == Connection::Engine::SQLite);
-        m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        // PostgreSQL's numbers arrive as their exact text; SQLite's stay doubles.
+        if (sqlca.engine() == Connection::Engine::PostgreSQL)
+            m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         m_prepared = m_query.prepare(QString::fromLatin1(historySql));
         const auto definition = Definitions::d_farm_info();
         for (int i = 0; i < historyColumnCount; ++i) {
@@ -135,7 +138,7 @@ public:
         while (m_query.next()) {
             for (int i = 0; i < historyColumnCount; ++i) {
                 const QVariant stored = m_query.value(i);
-                values[i] = SqlValue::toDecimal(stored, m_places[i]).toDouble();
+                values[i] = SqlValue::toDouble(stored, m_places[i]);
                 if (!stored.isNull() && !values[i])
                     notices << QStringLiteral("not_a_number:farm_info:%1:%2")
                                    .arg(m_query.value(0).toString(), QLatin1String(historyColumns[i]));
@@ -183,6 +186,14 @@ long ProducerBatch::producerCount()
 ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const std::function<bool(const Rating &)> &each)
 {
     m_error.clear();
+    // One read for the whole run: every producer is rated against the same
+    // snapshot of the tables, without a lock taken and let go per statement.
+    Savepoint snapshot(m_sqlca, Savepoint::Access::Read);
+    if (!snapshot.isOpen()) {
+        m_error = QStringLiteral("cannot read the database. ")
+                  + databaseErrorLine(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText());
+        return Outcome::DatabaseFailed;
+    }
     ProducerKeys producers(m_sqlca);
     if (!producers.open(only)) {
         m_error = QStringLiteral("cannot read the producers. ") + producers.error();

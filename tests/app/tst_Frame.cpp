@@ -2,6 +2,7 @@
 #include "FrameFixture.h"
 #include "SheetMenu.h"
 #include "StandAloneSheet.h"
+#include "RecordingMessages.h"
 #include "TestDatabase.h"
 #include "WindowFactory.h"
 #include "w_mdi_main.h"
@@ -43,6 +44,7 @@ private slots:
     void cascadeArrangesTheSheets();
     void loadNewRates_data();
     void loadNewRates();
+    void unreadableCalendarIsTold();
     void firstRunCompanyWindow_data();
     void firstRunCompanyWindow();
     void exitAsksEverySheetAndStopsAtARefusal_data();
@@ -502,6 +504,27 @@ void FrameTest::loadNewRates()
     QVERIFY(loadNewRates);
     QCOMPARE(loadNewRates->isEnabled(), enabled);
     QCOMPARE(frame.frameToolbar()->widgetForAction(loadNewRates)->isEnabled(), enabled);
+}
+
+void FrameTest::unreadableCalendarIsTold()
+{
+    m_frame.reset();
+    TestDatabase db(QStringLiteral("sqlite"));
+    QVERIFY(db.isReady());
+    // Another program stored a year no calendar has; 67560 would wrap to 2024.
+    QVERIFY(db.exec(QStringLiteral("DROP TABLE current_nisilage_rate")));
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE current_nisilage_rate (year INTEGER)")));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO current_nisilage_rate VALUES (67560)")));
+    QVERIFY(db.connection().commit());
+    Clock::setToday(QDate(2025, 6, 1));
+    RecordingMessages messages;
+    w_mdi_main frame(db.connection());
+    QVERIFY(!frame.mainMenuItem(QStringLiteral("m_loadnewrates1"))->isEnabled());
+    QTRY_COMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown.first().icon, Messages::Icon::StopSign);
+    QVERIFY2(messages.shown.first().text.contains(QLatin1String("67560"))
+                 && messages.shown.first().text.contains(QLatin1String("current_nisilage_rate")),
+             qPrintable(messages.shown.first().text));
 }
 
 namespace {
