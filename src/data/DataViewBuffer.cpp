@@ -437,7 +437,8 @@ QString DataViewBuffer::label(const QString &column) const
 DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &column, const CellValue &value,
                                                      CellValue *result) const
 {
-    const QString name = label(column.name);
+    // The caption only for a refusal: loads convert values by the million.
+    const auto name = [&]() { return label(column.name); };
     if (value.isNull()) {
         *result = CellValue();
         return {};
@@ -447,7 +448,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
         const QString text = value.toText();
         if (column.width > 0 && text.size() > column.width)
             return {false, QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
-                               .arg(name)
+                               .arg(name())
                                .arg(column.width)
                                .arg(text)
                                .arg(text.size())};
@@ -457,7 +458,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
     case DataViewColumn::Type::Decimal: {
         const Decimal number = value.toDecimal();
         if (number.isNull())
-            return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.").arg(name, value.toText())};
+            return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.").arg(name(), value.toText())};
         const Decimal stored = number.rounded(column.places);
         if (column.width > 0) {
             // The table holds `width` digits in all, `places` of them after the point.
@@ -465,7 +466,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
             const Decimal limit = Decimal::fromString(QStringLiteral("1E%1").arg(wholeDigits));
             if (!(stored < limit && stored > -limit))
                 return {false, QStringLiteral("%1 takes at most %2 digits before the point; \"%3\" has more.")
-                                   .arg(name)
+                                   .arg(name())
                                    .arg(wholeDigits)
                                    .arg(value.toText())};
         }
@@ -476,7 +477,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
         const Decimal number = value.toDecimal();
         const std::optional<std::int32_t> year = number.toInt32();
         if (number.isNull() || !year || !(Decimal(*year) == number))
-            return {false, QStringLiteral("%1 takes a whole number; \"%2\" is not one.").arg(name, value.toText())};
+            return {false, QStringLiteral("%1 takes a whole number; \"%2\" is not one.").arg(name(), value.toText())};
         *result = *year;
         return {};
     }

@@ -161,6 +161,12 @@ public:
     void setImporter(std::shared_ptr<DataViewImporter> importer);
     long importfile(const QString &path);
 
+    // A value as a column of this definition stores it (text within its
+    // width, a decimal rounded half away from zero to its places, a whole
+    // year), or why it does not fit, naming the column. For loads that stream
+    // their rows past the buffer.
+    ItemResult converted(const DataViewColumn &column, const CellValue &value, CellValue *result) const;
+
 signals:
     void aboutToReset();
     void resetDone();
@@ -194,7 +200,6 @@ private:
     CellValue computedValue(const Row &row, const DataViewComputedField &field) const;
     QString label(const QString &column) const;
     ItemResult store(long row, int column, const CellValue &value);
-    ItemResult converted(const DataViewColumn &column, const CellValue &value, CellValue *result) const;
     ItemResult refused(const QString &message, bool tellOperator) const;
     void reportDatabaseError(const QString &what) const;
     bool writePending(std::unordered_map<QString, QSqlQuery> &prepared, QString *failedRow);

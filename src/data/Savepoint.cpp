@@ -49,6 +49,9 @@ void Savepoint::rollback()
     if (!m_open)
         return;
     m_open = false;
+    // A lost connection took the savepoint with it.
+    if (!m_connection.isConnected())
+        return;
     // The error that caused the rollback stays the one recorded.
     QSqlQuery query(m_connection.database());
     query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
