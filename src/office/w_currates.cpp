@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "Messages.h"
+#include "RateLoad.h"
 #include "SheetHost.h"
 #include "WindowPlacement.h"
 
@@ -61,36 +62,35 @@ void w_currates::showEvent(QShowEvent *event)
 // holds the table in memory; the steps before it tell the operator it began.
 void w_currates::open()
 {
-    showStatus(QStringLiteral("Please wait Retrieving Data..."));
+    showStatus(QLatin1String(RateLoadText::retrieving));
     QMetaObject::invokeMethod(this, &w_currates::ue_delete, Qt::QueuedConnection);
 }
 
 void w_currates::ue_delete()
 {
-    showStatus(QStringLiteral("Please wait, deleting old Data..."));
+    showStatus(QLatin1String(RateLoadText::deleting));
     QMetaObject::invokeMethod(this, &w_currates::ue_load, Qt::QueuedConnection);
 }
 
 void w_currates::ue_load()
 {
-    showStatus(QStringLiteral("Please wait, importing new Data..."));
+    showStatus(QLatin1String(RateLoadText::importing));
     const RateLoadOutcome outcome = m_load([this](qint64 done, qint64 total) { showProgress(done, total); });
     if (outcome.succeeded) {
-        showStatus(QStringLiteral("Done"));
-        showStatus(QStringLiteral("Ready"));
+        showStatus(QLatin1String(RateLoadText::done));
+        showStatus(QLatin1String(RateLoadText::ready));
         if (QAction *m_loadnewrates1 = m_host ? m_host->mainMenuItem(QStringLiteral("m_loadnewrates1")) : nullptr)
             m_loadnewrates1->setEnabled(false);
         f_yr_calcs(m_sqlca);
     } else {
-        showStatus(QStringLiteral("Ready"));
+        showStatus(QLatin1String(RateLoadText::ready));
     }
     close();
 
     // Told once the window has gone.
     QTimer::singleShot(0, QCoreApplication::instance(), [outcome] {
         if (outcome.succeeded)
-            Messages::show(QStringLiteral("Updated Rates"),
-                           QStringLiteral("Rates in the database have been successfully updated"),
+            Messages::show(QLatin1String(RateLoadText::updatedTitle), QLatin1String(RateLoadText::updatedText),
                            Messages::Icon::Information, Messages::Buttons::Ok, 1);
         else
             Messages::show(QStringLiteral("Load New Rates"), outcome.message, Messages::Icon::StopSign,

@@ -1,22 +1,29 @@
 // The office windows as the frame opens them: the first-run company window on
-// an empty company table, and the company and agency sheets from the Company
-// menu with their own menus' commands.
+// an empty company table, the company and agency sheets from the Company
+// menu with their own menus' commands, and the rate loader from File.
 #include "Connection.h"
 #include "DataViewBuffer.h"
+#include "DbfWriter.h"
+#include "Globals.h"
 #include "OfficeWindows.h"
+#include "RateFile.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 #include "dw_company_info.h"
 #include "w_agency_info.h"
 #include "w_comp_info.h"
 #include "w_comp_info_org.h"
+#include "w_currates.h"
 #include "w_mdi_main.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 class OfficeInFrameTest : public QObject
@@ -24,9 +31,13 @@ class OfficeInFrameTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { registerOfficeWindows(); }
+    void initTestCase();
     void firstRunWindowOverFrame();
     void companyMenuOpensSheets();
+    void loadNewRatesFromFrame();
+
+private:
+    QTemporaryDir m_home;
 };
 
 namespace {
@@ -39,7 +50,22 @@ QString storedText(Connection &observer, const QString &query)
     return read.value(0).toString();
 }
 
+QStringList rate(int year)
+{
+    return {"46", "017", QString::number(year), "026", "003", "0.75", "R01", "0", "8.999", "0.050"};
+}
+
 } // namespace
+
+void OfficeInFrameTest::initTestCase()
+{
+    // The program folder lives in a home of the test's own.
+    QVERIFY(m_home.isValid());
+    qputenv("XDG_DATA_HOME", m_home.path().toLocal8Bit());
+    QVERIFY(RateFile::defaultPath().startsWith(m_home.path()));
+    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("tuvary"))));
+    registerOfficeWindows();
+}
 
 void OfficeInFrameTest::firstRunWindowOverFrame()
 {
@@ -101,6 +127,38 @@ void OfficeInFrameTest::companyMenuOpensSheets()
     QCOMPARE(storedText(db.connection(), QStringLiteral("SELECT company_cd FROM agency_db WHERE agency_cd = 'P1'")),
              QStringLiteral("AM1"));
     QVERIFY(messages.shown.isEmpty());
+}
+
+void OfficeInFrameTest::loadNewRatesFromFrame()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    QVERIFY(db.isReady());
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO company_db (company_nm) VALUES ('Acme Mutual')")));
+    for (int year : {1997, 1998, 1999})
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO current_nisilage_rate VALUES ('%1')")
+                            .arg(rate(year).join(QStringLiteral("', '")))));
+    QVERIFY(db.connection().commit());
+    DbfWriter file;
+    QVERIFY2(file.create(RateFile::defaultPath(), RateFile::fields()), qPrintable(file.error()));
+    QVERIFY(file.append(rate(2000)));
+    QVERIFY(file.close());
+
+    RecordingMessages messages;
+    w_mdi_main frame(db.connection());
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QAction *m_loadnewrates1 = frame.mainMenuItem(QStringLiteral("m_loadnewrates1"));
+    QVERIFY(m_loadnewrates1->isEnabled());
+    m_loadnewrates1->trigger();
+    QPointer<w_currates> loader = frame.findChild<w_currates *>();
+    QVERIFY(loader);
+    QTRY_COMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown.first().title, QStringLiteral("Updated Rates"));
+    QTRY_VERIFY(loader.isNull());
+    QVERIFY(!m_loadnewrates1->isEnabled());
+    QCOMPARE(frame.statusLine()->currentMessage(), QStringLiteral("Ready"));
+    QCOMPARE(gl_min_db_year, std::optional<std::int16_t>(1998));
+    QCOMPARE(gl_max_db_year, std::optional<std::int16_t>(2000));
 }
 
 QTEST_MAIN(OfficeInFrameTest)
