@@ -3,6 +3,7 @@
 #include "DatabaseSettings.h"
 #include "Messages.h"
 #include "OfficeWindows.h"
+#include "ProducerWindows.h"
 #include "Schema.h"
 #include "w_mdi_main.h"
 
@@ -88,6 +89,7 @@ bool Application::open()
         return false;
     }
 
+    registerProducerWindows();
     registerOfficeWindows();
     m_frame = std::make_unique<w_mdi_main>(m_sqlca);
     m_frame->show();
