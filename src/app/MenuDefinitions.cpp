@@ -117,6 +117,18 @@ MenuDefinition m_sheet_producer()
                                          MenuCommand::PostToSheet, QStringLiteral("ue_print")),
                                    QStringLiteral("document-print"), QStyle::SP_FileIcon,
                                    QStringLiteral("Print WorkSheet")),
+                        // Beyond printing on the default printer: a look before printing, and the
+                        // PDF files offices mail today.
+                        entry(QStringLiteral("m_previewprint"), QStringLiteral("Print Preview WorkSheet..."),
+                              MenuCommand::PostToSheet, QStringLiteral("ue_previewprint")),
+                        entry(QStringLiteral("m_previewwrittenagreement"),
+                              QStringLiteral("Print Preview Written Agreement..."), MenuCommand::PostToSheet,
+                              QStringLiteral("ue_previewwragre")),
+                        entry(QStringLiteral("m_pdfprint"), QStringLiteral("Save WorkSheet as PDF..."),
+                              MenuCommand::PostToSheet, QStringLiteral("ue_pdfprint")),
+                        entry(QStringLiteral("m_pdfwrittenagreement"),
+                              QStringLiteral("Save Written Agreement as PDF..."), MenuCommand::PostToSheet,
+                              QStringLiteral("ue_pdfwragre")),
                         entry(QStringLiteral("m_selectproducer"), QStringLiteral("E&xit"), MenuCommand::Exit)}
                 + producerSheets() + rowCommands()
                 + QList<Item>{bar(QStringLiteral("m_recalculate1"), QStringLiteral("Recalculate"),

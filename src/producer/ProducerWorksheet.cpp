@@ -309,13 +309,37 @@ void ProducerWorksheet::ue_display()
 void ProducerWorksheet::ue_print()
 {
     if (m_printable)
-        emit printRequested(Printout::WorkSheet);
+        emit printRequested(Printout::WorkSheet, Output::Printer);
 }
 
 void ProducerWorksheet::ue_printwragre()
 {
     if (m_printable)
-        emit printRequested(Printout::WrittenAgreement);
+        emit printRequested(Printout::WrittenAgreement, Output::Printer);
+}
+
+void ProducerWorksheet::ue_previewprint()
+{
+    if (m_printable)
+        emit printRequested(Printout::WorkSheet, Output::Preview);
+}
+
+void ProducerWorksheet::ue_previewwragre()
+{
+    if (m_printable)
+        emit printRequested(Printout::WrittenAgreement, Output::Preview);
+}
+
+void ProducerWorksheet::ue_pdfprint()
+{
+    if (m_printable)
+        emit printRequested(Printout::WorkSheet, Output::Pdf);
+}
+
+void ProducerWorksheet::ue_pdfwragre()
+{
+    if (m_printable)
+        emit printRequested(Printout::WrittenAgreement, Output::Pdf);
 }
 
 void ProducerWorksheet::setPrintable(bool printable)
@@ -328,7 +352,8 @@ void ProducerWorksheet::applyPrintItems()
 {
     if (!sheetMenu())
         return;
-    for (const char *name : {"m_printwrittenagreement", "m_print"}) {
+    for (const char *name : {"m_printwrittenagreement", "m_print", "m_previewprint", "m_previewwrittenagreement",
+                             "m_pdfprint", "m_pdfwrittenagreement"}) {
         if (QAction *item = sheetMenu()->item(QLatin1String(name)))
             item->setEnabled(m_printable);
     }

@@ -24,6 +24,9 @@ class ProducerWorksheet : public Sheet
 public:
     enum class Printout { WorkSheet, WrittenAgreement };
     Q_ENUM(Printout)
+    // Where a printout goes: the default printer, a preview, a PDF file.
+    enum class Output { Printer, Preview, Pdf };
+    Q_ENUM(Output)
 
     ~ProducerWorksheet() override;
 
@@ -65,10 +68,14 @@ public slots:
     void ue_display();
     void ue_print();
     void ue_printwragre();
+    void ue_previewprint();
+    void ue_previewwragre();
+    void ue_pdfprint();
+    void ue_pdfwragre();
 
 signals:
-    // File > Print WorkSheet or Print Written Agreement for a rated producer.
-    void printRequested(ProducerWorksheet::Printout kind);
+    // A File menu print command for a rated producer.
+    void printRequested(ProducerWorksheet::Printout kind, ProducerWorksheet::Output output);
 
 protected:
     ProducerWorksheet(Connection &sqlca, SheetHost *host, RatingDisplay::Worksheet kind, const QString &headerName,

@@ -350,9 +350,12 @@ void ProducerWorksheetTest::printItemsFollowTheLastRecalculation()
     QSignalSpy printed(sheet, &ProducerWorksheet::printRequested);
     sheet->ue_printwragre();
     sheet->ue_print();
-    QCOMPARE(printed.size(), 2);
+    sheet->ue_pdfwragre();
+    QCOMPARE(printed.size(), 3);
     QCOMPARE(printed.at(0).at(0).value<ProducerWorksheet::Printout>(), ProducerWorksheet::Printout::WrittenAgreement);
     QCOMPARE(printed.at(1).at(0).value<ProducerWorksheet::Printout>(), ProducerWorksheet::Printout::WorkSheet);
+    QCOMPARE(printed.at(1).at(1).value<ProducerWorksheet::Output>(), ProducerWorksheet::Output::Printer);
+    QCOMPARE(printed.at(2).at(1).value<ProducerWorksheet::Output>(), ProducerWorksheet::Output::Pdf);
 
     // Moved to a county without rates: the rate line says so, printing stops,
     // the T-yield and APH of the last rating stay.
@@ -365,7 +368,8 @@ void ProducerWorksheetTest::printItemsFollowTheLastRecalculation()
     QCOMPARE(sheet->history().text("aph_t"), QStringLiteral("121"));
     sheet->ue_print();
     sheet->ue_printwragre();
-    QCOMPARE(printed.size(), 2);
+    sheet->ue_previewprint();
+    QCOMPARE(printed.size(), 3);
 
     // Back in the rated county the next recalculation enables them again.
     QVERIFY(chooseInHeader(*sheet, "county_name", "Minnehaha"));
