@@ -125,12 +125,16 @@ bool CsvReader::read(const QString &path, const std::function<bool(const Record 
     Collector collector;
     collector.take = &take;
 
-    // Fed line by line, so that a record knows the line it ends on.
+    // Fed line by line, so that a record knows the line it ends on. A line
+    // ends in LF, CRLF or (as older spreadsheets on the Mac save) CR alone.
     qsizetype at = start;
     bool ok = true;
     while (ok && at < bytes.size() && !collector.stopped) {
-        qsizetype end = bytes.indexOf('\n', at);
-        end = end < 0 ? bytes.size() : end + 1;
+        qsizetype end = at;
+        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        if (end < bytes.size())
+            end += bytes.at(end) == '\r' && end + 1 < bytes.size() && bytes.at(end + 1) == '\n' ? 2 : 1;
         ++collector.line;
         const size_t length = size_t(end - at);
         ok = csv_parse(&parser, bytes.constData() + at, length, fieldDone, recordDone, &collector) == length;

@@ -258,6 +258,13 @@ void CsvImportTest::lineNumbersCountEveryLineOfTheFile()
     QCOMPARE(report.problems.first().column, "ssn_taxid");
     QVERIFY2(report.problems.first().reason.contains("takes at most 12 characters"),
              qPrintable(report.problems.first().reason));
+
+    // Lines that end in CR alone.
+    const ImportReport carriageReturns = fixture.history(historyHeader.toUtf8()
+                                                         + "\r2020,111,46,017,1\r2021,\"111\",46,017,2\r"
+                                                           "2022,111,46,017,-3\r");
+    QCOMPARE(carriageReturns.badLines, 1);
+    QCOMPARE(carriageReturns.problems.first().line, 4);
 }
 
 void CsvImportTest::existingKeys_data()
