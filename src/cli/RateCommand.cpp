@@ -9,10 +9,9 @@
 
 #include "CliCommand.h"
 #include "CliConnection.h"
+#include "CliRatingSession.h"
 
-#include "Clock.h"
 #include "Connection.h"
-#include "Globals.h"
 #include "ProducerBatch.h"
 #include "RatingChain.h"
 #include "XlsxSheet.h"
@@ -360,16 +359,8 @@ int runRate(const QStringList &arguments)
     }
 
     QDate today;
-    if (parser.isSet(QStringLiteral("today"))) {
-        const QString text = parser.value(QStringLiteral("today"));
-        today = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        // A crop year is a calendar year from 1900 to 9999.
-        if (!today.isValid() || today.year() < 1900 || today.year() > 9999) {
-            printCliError(
-                QStringLiteral("--today needs a date as YYYY-MM-DD in the years 1900 to 9999, not \"%1\"").arg(text));
-            return 2;
-        }
-    }
+    if (!CliRatingSession::todayOption(parser, &today))
+        return 2;
 
     const QString formatName = parser.value(QStringLiteral("format"));
     Format format;
@@ -391,17 +382,8 @@ int runRate(const QStringList &arguments)
     }
 
     Connection sqlca;
-    // Rating only reads: a read-only database, or one on a read-only share, is rated as it is.
-    sqlca.setAccess(Connection::Access::ReadOnly);
-    if (!CliConnection::connect(parser, sqlca))
-        return 1;
-    if (today.isValid())
-        Clock::setToday(today);
-    if (!f_yr_calcs(sqlca)) {
-        printCliError(QStringLiteral("cannot read the rate years. ")
-                      + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
-        return 1;
-    }
+    if (const int status = CliRatingSession::open(parser, sqlca, today))
+        return status;
     if (format == Format::Xlsx)
         return rateIntoSheet(sqlca, only, out);
     return rateProducers(sqlca, only, format);

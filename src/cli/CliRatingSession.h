@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDate>
+
+class Connection;
+class QCommandLineParser;
+
+// What every command that rates producers does before its first producer:
+// read --today, connect read-only, and read the crop-year calendar.
+namespace CliRatingSession {
+
+// --today as a date in the crop years 1900 to 9999; an invalid date when the
+// option is absent. False, after printing why, for anything else.
+bool todayOption(const QCommandLineParser &parser, QDate *today);
+
+// Connects read-only (a read-only database, or one on a read-only share, is
+// read as it is), sets today when given and reads the calendar. Returns 0, or
+// the exit status after printing what failed.
+int open(const QCommandLineParser &parser, Connection &sqlca, const QDate &today);
+
+} // namespace CliRatingSession
