@@ -1,5 +1,6 @@
 #include "w_currates.h"
 
+#include "Connection.h"
 #include "Globals.h"
 #include "Messages.h"
 #include "RateLoad.h"
@@ -81,18 +82,26 @@ void w_currates::ue_load()
         showStatus(QLatin1String(RateLoadText::ready));
         if (QAction *m_loadnewrates1 = m_host ? m_host->mainMenuItem(QStringLiteral("m_loadnewrates1")) : nullptr)
             m_loadnewrates1->setEnabled(false);
-        f_yr_calcs(m_sqlca);
     } else {
         showStatus(QLatin1String(RateLoadText::ready));
     }
+    // The rates are committed; a calendar that cannot be read back leaves the
+    // rate years null, and the operator must know why nobody can be rated.
+    QString calendarFailure;
+    if (outcome.succeeded && !f_yr_calcs(m_sqlca))
+        calendarFailure = QStringLiteral("The new rates were loaded, but the crop years of the rate table cannot be "
+                                         "read, so producers cannot be rated.\n\nDatabase error %1: %2")
+                              .arg(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText());
     close();
 
     // Told once the window has gone.
-    QTimer::singleShot(0, QCoreApplication::instance(), [outcome] {
-        if (outcome.succeeded)
+    QTimer::singleShot(0, QCoreApplication::instance(), [outcome, calendarFailure] {
+        if (outcome.succeeded) {
             Messages::show(QLatin1String(RateLoadText::updatedTitle), QLatin1String(RateLoadText::updatedText),
                            Messages::Icon::Information, Messages::Buttons::Ok, 1);
-        else
+            if (!calendarFailure.isEmpty())
+                Messages::show(QStringLiteral("Crop Years"), calendarFailure, Messages::Icon::StopSign);
+        } else
             Messages::show(QStringLiteral("Load New Rates"), outcome.message, Messages::Icon::StopSign,
                            Messages::Buttons::Ok, 1);
     });

@@ -26,6 +26,7 @@ private slots:
     void windowAsDesigned();
     void loadThatSucceeded();
     void loadThatFailed();
+    void calendarUnreadableAfterTheLoad();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -162,6 +163,30 @@ void RateLoaderTest::loadThatSucceeded()
     QCOMPARE(told.buttons, Messages::Buttons::Ok);
     QCOMPARE(messages.loaderShown, QList<bool>{false});
     QTRY_VERIFY(messages.loader.isNull());
+}
+
+void RateLoaderTest::calendarUnreadableAfterTheLoad()
+{
+    Connection &sqlca = m_db->connection();
+    LoaderMessages messages;
+    FakeHost host;
+    // The file held a year no calendar has.
+    auto *loader = new w_currates(sqlca, &host, [&](const RateLoadProgress &) {
+        const bool loaded = execOn(sqlca, QStringLiteral("INSERT INTO current_nisilage_rate (state_code, "
+                                                         "county_code, year, type_code, practice_code, coverage, "
+                                                         "r_span, low_aph, high_aph, rate) VALUES ")
+                                              + rateRow(67560))
+                            && sqlca.commit();
+        return RateLoadOutcome{loaded, QString()};
+    });
+    loader->setAttribute(Qt::WA_DeleteOnClose);
+    messages.loader = loader;
+    loader->show();
+    QTRY_COMPARE(messages.shown.size(), 2);
+    QCOMPARE(messages.shown.at(0).title, QStringLiteral("Updated Rates"));
+    QCOMPARE(messages.shown.at(1).icon, Messages::Icon::StopSign);
+    QVERIFY2(messages.shown.at(1).text.contains(QLatin1String("67560")), qPrintable(messages.shown.at(1).text));
+    QCOMPARE(gl_max_db_year, std::optional<std::int16_t>());
 }
 
 void RateLoaderTest::loadThatFailed()
