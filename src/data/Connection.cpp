@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include "DataViewBuffer.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -7,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -305,9 +309,12 @@ bool Connection::commit()
             // A commit that met a lock leaves the transaction open, to be
             // committed again.
             m_writing = sqliteTransactionOpen();
+            if (!m_writing)
+                transactionEnded(false);
             return false;
         }
         m_writing = false;
+        transactionEnded(true);
         recordSuccess();
         return true;
     }
@@ -319,20 +326,42 @@ bool Connection::commit()
         // stays the one recorded.
         const QString errorCode = m_dbErrorCode;
         const QString errorText = m_dbErrorText;
+        transactionEnded(false);
         if (isConnected())
             db.transaction();
         recordError(errorCode, errorText);
         return false;
     }
+    transactionEnded(true);
     if (!beginTransaction())
         return false;
     recordSuccess();
     return true;
 }
 
+void Connection::awaitCommit(DataViewBuffer *buffer)
+{
+    if (!m_awaitingCommit.contains(buffer))
+        m_awaitingCommit.append(buffer);
+}
+
+void Connection::transactionEnded(bool committed)
+{
+    const QList<QPointer<DataViewBuffer>> buffers = std::exchange(m_awaitingCommit, {});
+    for (const QPointer<DataViewBuffer> &buffer : buffers) {
+        if (!buffer)
+            continue;
+        if (committed)
+            buffer->uncommittedWritesCommitted();
+        else
+            buffer->uncommittedWritesLost();
+    }
+}
+
 void Connection::rollbackWrite()
 {
     QSqlQuery query(database());
+    transactionEnded(false);
     if (m_engine == Engine::SQLite) {
         if (sqliteTransactionOpen())
             query.exec(QStringLiteral("ROLLBACK"));

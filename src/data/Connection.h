@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+class DataViewBuffer;
 class QSqlError;
 struct sqlite3;
 
@@ -60,6 +63,10 @@ public:
     // to be all that is pending.
     void rollbackWrite();
 
+    // A buffer wrote rows that the next commit makes permanent; it is told
+    // whether they were committed or lost with the transaction.
+    void awaitCommit(DataViewBuffer *buffer);
+
     // Makes a SQLite database created here keep its write-ahead log, so that
     // readers never block a writer. Only for a database just created.
     bool useWriteAheadLog();
@@ -91,6 +98,9 @@ private:
     sqlite3 *nativeSqlite() const;
     QString waitedText(const QString &code) const;
 
+    void transactionEnded(bool committed);
+
+    QList<QPointer<DataViewBuffer>> m_awaitingCommit;
     QString m_name;
     Engine m_engine = Engine::Unknown;
     Access m_access = Access::ReadWrite;

@@ -830,8 +830,10 @@ int DataViewBuffer::writeChanges()
 void DataViewBuffer::resetupdate()
 {
     m_deleted.clear();
+    m_deletedUncommitted.clear();
     for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
         for (Row &row : *rows) {
+            row.uncommitted.reset();
             if (row.status == RowStatus::New)
                 continue;
             row.status = RowStatus::NotModified;
@@ -844,8 +846,79 @@ int DataViewBuffer::update()
 {
     if (writeChanges() != 1)
         return -1;
-    resetupdate();
+    if (!hasPendingChanges())
+        return 1;
+    // Remember, for each written row, what it was at the last commit; a row
+    // written twice before a commit keeps what it was before the first write.
+    for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
+        for (Row &row : *rows) {
+            if (row.uncommitted || (row.status != RowStatus::DataModified && row.status != RowStatus::NewModified))
+                continue;
+            row.uncommitted = std::make_unique<Committed>(Committed{
+                row.status, row.status == RowStatus::DataModified ? (row.original ? *row.original : row.values)
+                                                                  : std::vector<CellValue>()});
+        }
+    }
+    for (Row &row : m_deleted) {
+        // A row that only this transaction added leaves nothing to delete again.
+        if (row.uncommitted && row.uncommitted->status == RowStatus::NewModified)
+            continue;
+        if (row.uncommitted)
+            row.original = std::make_unique<std::vector<CellValue>>(row.uncommitted->original);
+        m_deletedUncommitted.push_back(std::move(row));
+    }
+    m_deleted.clear();
+    for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
+        for (Row &row : *rows) {
+            if (row.status == RowStatus::New)
+                continue;
+            row.status = RowStatus::NotModified;
+            row.original.reset();
+        }
+    }
+    m_connection->awaitCommit(this);
     return 1;
+}
+
+void DataViewBuffer::uncommittedWritesCommitted()
+{
+    m_deletedUncommitted.clear();
+    for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
+        for (Row &row : *rows)
+            row.uncommitted.reset();
+    }
+}
+
+void DataViewBuffer::uncommittedWritesLost()
+{
+    for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
+        for (Row &row : *rows) {
+            if (!row.uncommitted)
+                continue;
+            if (row.uncommitted->status == RowStatus::NewModified) {
+                row.status = RowStatus::NewModified;
+                row.original.reset();
+            } else {
+                row.original = std::make_unique<std::vector<CellValue>>(std::move(row.uncommitted->original));
+                row.status = RowStatus::DataModified;
+            }
+            row.uncommitted.reset();
+        }
+    }
+    // Deleted since the write: the database still holds what it held at the commit.
+    std::vector<Row> stillStored;
+    for (Row &row : m_deleted) {
+        if (row.uncommitted && row.uncommitted->status == RowStatus::NewModified)
+            continue;
+        if (row.uncommitted)
+            row.original = std::make_unique<std::vector<CellValue>>(std::move(row.uncommitted->original));
+        row.uncommitted.reset();
+        stillStored.push_back(std::move(row));
+    }
+    for (Row &row : m_deletedUncommitted)
+        stillStored.push_back(std::move(row));
+    m_deleted = std::move(stillStored);
+    m_deletedUncommitted.clear();
 }
 
 bool DataViewBuffer::hasPendingChanges() const

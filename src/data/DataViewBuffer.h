@@ -129,9 +129,15 @@ public:
     // Marks every row as saved: forgets the deleted rows and makes the others
     // unchanged. Called once what writeChanges() wrote is committed.
     void resetupdate();
-    // writeChanges(), then resetupdate() when it succeeded: for writes that a
-    // later save commits along with its own.
+    // writeChanges(), then the rows count as saved: for writes that a later
+    // save commits along with its own. Until that commit the buffer remembers
+    // what it wrote, and a transaction lost before it (a failed commit on
+    // PostgreSQL, a lost connection) makes those rows pending again.
     int update();
+    // Told by the connection: what update() wrote is committed, or was lost
+    // with its transaction.
+    void uncommittedWritesCommitted();
+    void uncommittedWritesLost();
     bool hasPendingChanges() const;
 
     // Keeps in sight only the rows `keep` accepts (all rows when it is
@@ -196,6 +202,14 @@ signals:
     void visibilityChanged(const QString &name);
 
 private:
+    // What a row written by update() was as of the last commit: should the
+    // transaction be lost before its commit, the row is pending again.
+    struct Committed
+    {
+        RowStatus status;
+        std::vector<CellValue> original; // empty for a new row
+    };
+
     struct Row
     {
         std::vector<CellValue> values;
@@ -203,6 +217,7 @@ private:
         std::unique_ptr<std::vector<CellValue>> original;
         RowStatus status = RowStatus::New;
         bool selected = false;
+        std::unique_ptr<Committed> uncommitted;
     };
 
     bool validRow(long row) const;
@@ -221,6 +236,8 @@ private:
     Connection *m_connection = nullptr;
     std::vector<Row> m_rows;
     std::vector<Row> m_deleted;
+    // Rows deleted by update() whose delete awaits the commit.
+    std::vector<Row> m_deletedUncommitted;
     // Rows set aside by filter(), each with its place in the whole set.
     std::vector<Row> m_filtered;
     std::vector<long> m_filteredAt;

@@ -29,6 +29,7 @@ private slots:
     void lockHeldByAnotherProgram_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void lockHeldByAnotherProgram();
     void serverLimitsLockWaits();
+    void writesLostWithTheirTransactionArePendingAgain();
 };
 
 namespace {
@@ -126,6 +127,9 @@ void SavingTest::failedCommitKeepsEverything()
     Worksheet sheet(sqlca);
     QVERIFY(sheet.retrieve());
     QVERIFY(sheet.edit());
+    // The header is written when the operator leaves it, without a commit.
+    QCOMPARE(sheet.header->update(), 1);
+    QCOMPARE(sheet.header->getitemstatus(1), DataViewBuffer::RowStatus::NotModified);
 
     if (backend == QLatin1String("sqlite")) {
         // Without a write-ahead log a commit needs every reader gone; another
@@ -150,12 +154,17 @@ void SavingTest::failedCommitKeepsEverything()
     QVERIFY2(messages.shown.first().text.contains(QLatin1String("could not be committed")),
              qPrintable(messages.shown.first().text));
     QVERIFY2(messages.shown.first().text.contains(sqlca.dbErrorCode()), qPrintable(messages.shown.first().text));
-    QVERIFY(sheet.keepsTheEdit());
+    QCOMPARE(sheet.history->getitemstatus(2), DataViewBuffer::RowStatus::NewModified);
+    QCOMPARE(sheet.header->getitemstring(1, "last_name"), QStringLiteral("Edited"));
+    // SQLite keeps the transaction that met the lock, with the header's write
+    // in it; PostgreSQL lost it, so the header is pending again.
+    QCOMPARE(sheet.header->getitemstatus(1), backend == QLatin1String("sqlite")
+                                                 ? DataViewBuffer::RowStatus::NotModified
+                                                 : DataViewBuffer::RowStatus::DataModified);
 
     if (backend == QLatin1String("sqlite")) {
         QVERIFY(other.commit());
         QVERIFY(execOn(other, QStringLiteral("COMMIT")));
-        QCOMPARE(storedState(other), QStringLiteral("Stored 2000"));
         // The reader is gone: the same changes save at the next attempt.
         QVERIFY(saveBuffers(sqlca, sheet.buffers()));
         QCOMPARE(storedState(other), QStringLiteral("Edited 2000 2001"));
@@ -293,6 +302,63 @@ void SavingTest::serverLimitsLockWaits()
     QSqlQuery query(db.connection().database());
     QVERIFY(query.exec(QStringLiteral("SHOW lock_timeout")) && query.next());
     QCOMPARE(query.value(0).toString(), QStringLiteral("10s"));
+}
+
+void SavingTest::writesLostWithTheirTransactionArePendingAgain()
+{
+    TestDatabase db(QStringLiteral("postgresql"));
+    if (!db.isReady())
+        return;
+    QVERIFY(seedProducer(db));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO farm_info (year, ssn_taxid, stat_code, county_code, liability) "
+                                   "VALUES (1999, '%1', '%2', '%3', 199.99)")
+                        .arg(ssn, state, county)));
+    QVERIFY(db.connection().commit());
+    Connection sqlca;
+    db.configure(sqlca);
+    QCOMPARE(sqlca.connect(), 0);
+    Worksheet sheet(sqlca);
+    QVERIFY(sheet.retrieve());
+    QCOMPARE(sheet.history->rowcount(), 2L);
+    // Written without a commit: 1999 deleted, 2000 changed, 2001 added.
+    QCOMPARE(sheet.history->deleterow(1), 1);
+    QVERIFY(sheet.history->setitem(1, "liability", Decimal::fromString("222.22")));
+    QVERIFY(sheet.edit());
+    QCOMPARE(sheet.history->update(), 1);
+    QVERIFY(!sheet.history->hasPendingChanges());
+
+    // The session ends before anything is committed.
+    Connection other;
+    db.configure(other);
+    QCOMPARE(other.connect(), 0);
+    QSqlQuery pid(sqlca.database());
+    QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+    QSqlQuery terminate(other.database());
+    terminate.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"));
+    terminate.addBindValue(pid.value(0));
+    QVERIFY(terminate.exec());
+    QVERIFY(!sqlca.commit());
+
+    // Everything written is pending again, against the rows as stored.
+    QCOMPARE(sheet.history->deletedcount(), 1L);
+    QCOMPARE(sheet.history->getitemstatus(1), DataViewBuffer::RowStatus::DataModified);
+    QCOMPARE(sheet.history->getitemoriginal(1, "liability").toDecimal().toString(), QStringLiteral("200.20"));
+    QCOMPARE(sheet.history->getitemstatus(2), DataViewBuffer::RowStatus::NewModified);
+    QCOMPARE(storedState(other), QStringLiteral("Stored 1999 2000"));
+
+    Connection reconnected;
+    db.configure(reconnected);
+    QCOMPARE(reconnected.connect(), 0);
+    sheet.header->settransobject(reconnected);
+    sheet.history->settransobject(reconnected);
+    RecordingMessages messages;
+    QVERIFY2(saveBuffers(reconnected, sheet.buffers()), lastErrorOf(reconnected).constData());
+    QVERIFY(other.commit());
+    QCOMPARE(storedState(other), QStringLiteral("Edited 2000 2001"));
+    QSqlQuery liability(other.database());
+    liability.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    QVERIFY(liability.exec(QStringLiteral("SELECT liability FROM farm_info WHERE year = 2000")) && liability.next());
+    QCOMPARE(SqlValue::toDecimal(liability.value(0), 2).toString(), QStringLiteral("222.22"));
 }
 
 QTEST_GUILESS_MAIN(SavingTest)
