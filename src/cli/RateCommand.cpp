@@ -9,12 +9,15 @@
 
 #include "CliCommand.h"
 #include "CliConnection.h"
+#include "JsonText.h"
+#include "RatingRecordJson.h"
 
 #include "Clock.h"
 #include "Connection.h"
 #include "Globals.h"
 #include "ProducerBatch.h"
 #include "RatingChain.h"
+#include "RatingRecordText.h"
 
 #include <QCommandLineParser>
 
@@ -23,7 +26,8 @@
 
 namespace {
 
-enum class Format { JsonLines, Csv };
+// Text is the readable record of --explain.
+enum class Format { JsonLines, Csv, Text };
 
 using FigureText = std::optional<QString>;
 
@@ -72,24 +76,6 @@ const FigureColumn figureColumns[] = {
     {"max_increase", [](const RatingFigures &f) { return numberText(f.id_max_increase); }},
 };
 
-void appendJsonString(QByteArray &line, const QString &text)
-{
-    line += '"';
-    for (const char c : text.toUtf8()) {
-        if (c == '"' || c == '\\') {
-            line += '\\';
-            line += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            line += "\\u00";
-            line += "0123456789abcdef"[(c >> 4) & 0xf];
-            line += "0123456789abcdef"[c & 0xf];
-        } else {
-            line += c;
-        }
-    }
-    line += '"';
-}
-
 void appendCsvField(QByteArray &line, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -123,7 +109,9 @@ public:
 
     void writeLine(const ProducerBatch::Rating &result)
     {
-        if (m_format == Format::Csv)
+        if (m_format == Format::Text)
+            buildText(result);
+        else if (m_format == Format::Csv)
             buildCsv(result);
         else
             buildJson(result);
@@ -176,7 +164,12 @@ private:
                 m_line += ',';
             appendJsonString(m_line, result.notices.at(i));
         }
-        m_line += "]}";
+        m_line += ']';
+        if (result.record) {
+            m_line += ",\"steps\":";
+            m_line += ratingRecordJson(*result.record);
+        }
+        m_line += '}';
     }
 
     void buildCsv(const ProducerBatch::Rating &result)
@@ -202,6 +195,17 @@ private:
         appendCsvField(m_line, result.notices.join(QLatin1Char(';')));
     }
 
+    void buildText(const ProducerBatch::Rating &result)
+    {
+        m_line = QStringLiteral("ssn_taxid %1, state code %2, county code %3: %4\n")
+                     .arg(result.key.ssn_taxid, result.key.state_code, result.key.county_code, result.status)
+                     .toUtf8();
+        if (!result.notices.isEmpty())
+            m_line += QStringLiteral("notices: %1\n").arg(result.notices.join(QStringLiteral(", "))).toUtf8();
+        m_line += result.record ? ratingRecordText(*result.record).toUtf8() : QByteArray("no history rows to rate\n");
+        m_line.chop(1); // flushLine ends the text
+    }
+
     void flushLine()
     {
         m_line += '\n';
@@ -213,11 +217,12 @@ private:
 };
 
 // Rates the producers and writes their lines. Returns the exit status.
-int rateProducers(Connection &sqlca, const std::optional<ProducerBatch::Key> &only, Format format)
+int rateProducers(Connection &sqlca, const std::optional<ProducerBatch::Key> &only, Format format, bool explain)
 {
     LineWriter writer(format);
     bool headerWritten = false;
     ProducerBatch batch(sqlca);
+    batch.setRecording(explain);
     const ProducerBatch::Outcome outcome = batch.run(only, [&](const ProducerBatch::Rating &rating) {
         if (!headerWritten) {
             writer.writeHeader();
@@ -268,6 +273,9 @@ int runRate(const QStringList &arguments)
                       QStringLiteral("YYYY-MM-DD")});
     parser.addOption({QStringLiteral("format"), QStringLiteral("jsonl (the default) or csv."),
                       QStringLiteral("format"), QStringLiteral("jsonl")});
+    parser.addOption({QStringLiteral("explain"),
+                      QStringLiteral("Show every step of one producer's rating: as readable text, or with --format "
+                                     "jsonl as the usual line with the steps under \"steps\".")});
     CliConnection::addOptions(parser);
 
     if (!parser.parse(QStringList{QStringLiteral("tuvary-cli rate")} + arguments)) {
@@ -290,6 +298,11 @@ int runRate(const QStringList &arguments)
     std::optional<ProducerBatch::Key> only;
     if (all && (ssn || state || county)) {
         printCliError(QStringLiteral("--all cannot be combined with --ssn, --state or --county"));
+        return 2;
+    }
+    const bool explain = parser.isSet(QStringLiteral("explain"));
+    if (explain && all) {
+        printCliError(QStringLiteral("--explain shows one producer: name it with --ssn, --state and --county"));
         return 2;
     }
     if (!all) {
@@ -315,10 +328,15 @@ int runRate(const QStringList &arguments)
 
     const QString formatName = parser.value(QStringLiteral("format"));
     Format format;
-    if (formatName == QLatin1String("jsonl")) {
+    if (explain && !parser.isSet(QStringLiteral("format"))) {
+        format = Format::Text;
+    } else if (formatName == QLatin1String("jsonl")) {
         format = Format::JsonLines;
-    } else if (formatName == QLatin1String("csv")) {
+    } else if (formatName == QLatin1String("csv") && !explain) {
         format = Format::Csv;
+    } else if (explain) {
+        printCliError(QStringLiteral("--explain writes text, or with --format jsonl JSON, not \"%1\"").arg(formatName));
+        return 2;
     } else {
         printCliError(QStringLiteral("--format must be jsonl or csv, not \"%1\"").arg(formatName));
         return 2;
@@ -336,7 +354,7 @@ int runRate(const QStringList &arguments)
                       + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
         return 1;
     }
-    return rateProducers(sqlca, only, format);
+    return rateProducers(sqlca, only, format, explain);
 }
 
 const CliCommandRegistration registration({"rate", "rate producers from their crop history", runRate});
