@@ -12,6 +12,9 @@ struct CliCommand
     const char *name;
     const char *summary;
     int (*run)(const QStringList &arguments);
+    // Draws pages with fonts, which needs a GUI application object (on the
+    // offscreen platform unless QT_QPA_PLATFORM names another).
+    bool drawsPages = false;
 };
 
 class QCommandLineParser;

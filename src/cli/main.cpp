@@ -2,9 +2,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -21,6 +23,17 @@ void printUsage(FILE *stream)
         std::fprintf(stream, "  %-12s %s\n", command.name, command.summary);
     std::fprintf(stream, "\nEach command takes --dbms, --database and --dbparm; without them the connection\n"
                          "comes from the configuration file. \"tuvary-cli COMMAND --help\" tells more.\n");
+}
+
+bool drawsPages(int argc, char *argv[])
+{
+    if (argc < 2)
+        return false;
+    for (const CliCommand &command : registry()) {
+        if (std::strcmp(argv[1], command.name) == 0)
+            return command.drawsPages;
+    }
+    return false;
 }
 
 // The SQL driver warns once for every statement it cannot free after the
@@ -53,7 +66,15 @@ const QList<CliCommand> &CliCommandRegistration::all()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (drawsPages(argc, argv)) {
+        // A command-line tool never needs a display.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     qInstallMessageHandler(quietAfterLostConnection);
     QCoreApplication::setApplicationName(QStringLiteral("tuvary-cli"));
     QStringList arguments = QCoreApplication::arguments();

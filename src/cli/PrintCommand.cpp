@@ -1,0 +1,315 @@
+// tuvary-cli print: renders a producer's worksheet printout or written
+// agreement into a PDF file after a fresh recalculation, as a worksheet that
+// has just been opened would print it; or the agreements of every rated
+// producer into a folder, through the same batch reader and rating loop as
+// tuvary-cli rate.
+
+#include "CliCommand.h"
+#include "CliConnection.h"
+
+#include "Clock.h"
+#include "Connection.h"
+#include "Globals.h"
+#include "Printouts.h"
+#include "ProducerBatch.h"
+#include "RatingChain.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+int exitStatusOf(Printouts::Outcome::Result result)
+{
+    switch (result) {
+    case Printouts::Outcome::Result::Printed:
+        return 0;
+    case Printouts::Outcome::Result::RowMissing:
+        return 2;
+    case Printouts::Outcome::Result::DatabaseFailed:
+    case Printouts::Outcome::Result::FileFailed:
+        break;
+    }
+    return 1;
+}
+
+QString keyText(const ProducerBatch::Key &key)
+{
+    return QStringLiteral("ssn_taxid \"%1\", state code \"%2\" and county code \"%3\"")
+        .arg(key.ssn_taxid, key.state_code, key.county_code);
+}
+
+Printouts::ProducerKey printKey(const ProducerBatch::Key &key)
+{
+    return {key.ssn_taxid, key.state_code, key.county_code};
+}
+
+// Why a rated producer's chain is missing or its figures print nothing; empty
+// for a producer that can be printed.
+QString unprintable(const ProducerBatch::Rating &rating)
+{
+    if (!rating.chain)
+        return QStringLiteral("the producer with %1 has no crop history to rate").arg(keyText(rating.key));
+    if (rating.decision.outcome != RatingDisplay::Outcome::Rated)
+        return QStringLiteral("the producer with %1 cannot be rated (%2)")
+            .arg(keyText(rating.key), rating.decision.suggested_rate);
+    return {};
+}
+
+int exitStatusOf(ProducerBatch &batch, ProducerBatch::Outcome outcome)
+{
+    switch (outcome) {
+    case ProducerBatch::Outcome::NoSuchProducer:
+        printCliError(batch.error() + QStringLiteral("; nothing printed"));
+        return 2;
+    case ProducerBatch::Outcome::DatabaseFailed:
+        printCliError(batch.error());
+        return 1;
+    case ProducerBatch::Outcome::Done:
+    case ProducerBatch::Outcome::Stopped:
+        break;
+    }
+    return 0;
+}
+
+// Rates the one producer and prints the document. Returns the exit status.
+int printProducer(Connection &sqlca, Printouts::Document document, const ProducerBatch::Key &key,
+                  const QString &out)
+{
+    int status = 0;
+    ProducerBatch batch(sqlca);
+    const ProducerBatch::Outcome outcome = batch.run(key, [&](const ProducerBatch::Rating &rating) {
+        if (const QString why = unprintable(rating); !why.isEmpty()) {
+            printCliError(why + QStringLiteral("; nothing printed"));
+            status = 2;
+            return false;
+        }
+        const Printouts::Outcome printed = Printouts::writePdf(document, sqlca, printKey(rating.key), *rating.chain, out);
+        if (!printed) {
+            printCliError(printed.message);
+            status = exitStatusOf(printed.result);
+        }
+        return true;
+    });
+    const int batchStatus = exitStatusOf(batch, outcome);
+    return batchStatus != 0 ? batchStatus : status;
+}
+
+// A key part in a file name: letters, digits and '-' as they are, every other
+// character as %XX, so no stored value can leave the folder or make two
+// producers share a file.
+QString fileNamePart(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("-"), QByteArrayLiteral("._~")));
+}
+
+// Shows how far a long run has come on standard error, when that is a terminal.
+class Progress
+{
+public:
+    explicit Progress(long total) : m_shown(total > 0 && isatty(fileno(stderr))), m_total(total) {}
+    ~Progress() { finish(); }
+
+    // Ends the progress line, so what follows starts on a line of its own.
+    void finish()
+    {
+        if (m_shown && m_drawn)
+            std::fputc('\n', stderr);
+        m_drawn = false;
+    }
+
+    void step()
+    {
+        ++m_done;
+        if (!m_shown || (m_done % 50 != 0 && m_done != m_total))
+            return;
+        std::fprintf(stderr, "\rprinting agreements: %ld of %ld producers", m_done, m_total);
+        m_drawn = true;
+    }
+
+    // A line of its own on standard error, above the progress line.
+    void note(const QString &message)
+    {
+        if (m_shown && m_drawn)
+            std::fputs("\r\033[K", stderr);
+        printCliError(message);
+    }
+
+private:
+    bool m_shown;
+    bool m_drawn = false;
+    long m_total;
+    long m_done = 0;
+};
+
+// Rates every producer and writes the agreement of each rated one into the
+// folder. Returns the exit status.
+int printAllAgreements(Connection &sqlca, const QString &folder)
+{
+    const QDir directory(folder);
+    if (!directory.exists() && !QDir().mkpath(folder)) {
+        printCliError(QStringLiteral("the folder %1 cannot be made").arg(folder));
+        return 1;
+    }
+    ProducerBatch batch(sqlca);
+    Progress progress(batch.producerCount());
+    long printed = 0;
+    long unrated = 0;
+    long incomplete = 0;
+    int status = 0;
+    const ProducerBatch::Outcome outcome = batch.run(std::nullopt, [&](const ProducerBatch::Rating &rating) {
+        progress.step();
+        if (!unprintable(rating).isEmpty()) {
+            ++unrated;
+            return true;
+        }
+        const QString name = fileNamePart(rating.key.ssn_taxid) + QLatin1Char('_') + fileNamePart(rating.key.state_code)
+                             + QLatin1Char('_') + fileNamePart(rating.key.county_code) + QStringLiteral(".pdf");
+        const Printouts::Outcome result = Printouts::writePdf(Printouts::Document::WrittenAgreement, sqlca,
+                                                              printKey(rating.key), *rating.chain,
+                                                              directory.filePath(name));
+        if (result) {
+            ++printed;
+            return true;
+        }
+        progress.note(result.message);
+        if (result.result == Printouts::Outcome::Result::RowMissing) {
+            ++incomplete;
+            return true;
+        }
+        status = exitStatusOf(result.result);
+        return false;
+    });
+    progress.finish();
+    const int batchStatus = exitStatusOf(batch, outcome);
+    if (batchStatus != 0 || status != 0)
+        return batchStatus != 0 ? batchStatus : status;
+    std::printf("%ld written agreements in %s; not printed: %ld producers that cannot be rated, %ld without their "
+                "agency, company or county row\n",
+                printed, qUtf8Printable(folder), unrated, incomplete);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int runPrint(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Prints a producer's worksheet or written agreement into a PDF file, after rating the producer as a\n"
+        "freshly opened worksheet would. Nothing is printed for a producer that cannot be rated, nor an\n"
+        "agreement for a producer whose agency, company or county row is missing. A file appears only\n"
+        "when complete.\n"
+        "\n"
+        "agreement --all --out FOLDER writes the agreement of every rated producer into the folder, one file\n"
+        "a producer named SSN_STATE_COUNTY.pdf (characters other than letters, digits and '-' as %XX), and\n"
+        "then one line with the counts; each agreement that could not be printed is named on stderr.\n"
+        "\n"
+        "Exit status: 0 printed; 1 the database failed or a file could not be written;\n"
+        "2 a wrong option, a missing producer, or a producer that cannot be printed."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("document"), QStringLiteral("worksheet or agreement."));
+    parser.addOption({QStringLiteral("all"), QStringLiteral("Print the agreement of every rated producer.")});
+    parser.addOption({QStringLiteral("ssn"), QStringLiteral("The producer's ssn_taxid."), QStringLiteral("ssn")});
+    parser.addOption({QStringLiteral("state"), QStringLiteral("The producer's state code."), QStringLiteral("code")});
+    parser.addOption(
+        {QStringLiteral("county"), QStringLiteral("The producer's county code."), QStringLiteral("code")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("The PDF file to write (with --all, the folder)."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("today"), QStringLiteral("Rate and print as on this day instead of today."),
+                      QStringLiteral("YYYY-MM-DD")});
+    CliConnection::addOptions(parser);
+
+    if (!parser.parse(QStringList{QStringLiteral("tuvary-cli print")} + arguments)) {
+        printCliError(parser.errorText());
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        printCommandHelp(parser, QStringLiteral("print worksheet|agreement"));
+        return 0;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        printCliError(QStringLiteral("name the document to print: worksheet or agreement"));
+        return 2;
+    }
+    if (positional.size() > 1) {
+        printCliError(QStringLiteral("unexpected argument \"%1\"").arg(positional.at(1)));
+        return 2;
+    }
+    Printouts::Document document;
+    if (positional.first() == QLatin1String("worksheet")) {
+        document = Printouts::Document::Worksheet;
+    } else if (positional.first() == QLatin1String("agreement")) {
+        document = Printouts::Document::WrittenAgreement;
+    } else {
+        printCliError(
+            QStringLiteral("the document must be worksheet or agreement, not \"%1\"").arg(positional.first()));
+        return 2;
+    }
+
+    const bool all = parser.isSet(QStringLiteral("all"));
+    const bool ssn = parser.isSet(QStringLiteral("ssn"));
+    const bool state = parser.isSet(QStringLiteral("state"));
+    const bool county = parser.isSet(QStringLiteral("county"));
+    if (all && (ssn || state || county)) {
+        printCliError(QStringLiteral("--all cannot be combined with --ssn, --state or --county"));
+        return 2;
+    }
+    if (all && document != Printouts::Document::WrittenAgreement) {
+        printCliError(QStringLiteral("--all prints written agreements only: use print agreement --all"));
+        return 2;
+    }
+    if (!all && (!ssn || !state || !county)) {
+        printCliError(QStringLiteral("name the producer with all of --ssn, --state and --county"));
+        return 2;
+    }
+    const ProducerBatch::Key key{parser.value(QStringLiteral("ssn")), parser.value(QStringLiteral("state")),
+                                 parser.value(QStringLiteral("county"))};
+    const QString out = parser.value(QStringLiteral("out"));
+    if (out.isEmpty()) {
+        printCliError(all ? QStringLiteral("name the folder to write into with --out")
+                          : QStringLiteral("name the PDF file to write with --out"));
+        return 2;
+    }
+    if (all && QFileInfo::exists(out) && !QFileInfo(out).isDir()) {
+        printCliError(QStringLiteral("--out %1 is a file; --all writes into a folder").arg(out));
+        return 2;
+    }
+
+    QDate today;
+    if (parser.isSet(QStringLiteral("today"))) {
+        const QString text = parser.value(QStringLiteral("today"));
+        today = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        // A crop year is a calendar year from 1900 to 9999.
+        if (!today.isValid() || today.year() < 1900 || today.year() > 9999) {
+            printCliError(
+                QStringLiteral("--today needs a date as YYYY-MM-DD in the years 1900 to 9999, not \"%1\"").arg(text));
+            return 2;
+        }
+    }
+
+    Connection sqlca;
+    // Printing only reads: a read-only database, or one on a read-only share, prints as it is.
+    sqlca.setAccess(Connection::Access::ReadOnly);
+    if (!CliConnection::connect(parser, sqlca))
+        return 1;
+    if (today.isValid())
+        Clock::setToday(today);
+    if (!f_yr_calcs(sqlca)) {
+        printCliError(QStringLiteral("cannot read the rate years. ")
+                      + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
+        return 1;
+    }
+    return all ? printAllAgreements(sqlca, out) : printProducer(sqlca, document, key, out);
+}
+
+const CliCommandRegistration registration({"print", "print a producer's worksheet or written agreement to PDF",
+                                           runPrint, true});
+
+} // namespace
