@@ -92,7 +92,8 @@ void appendCsvField(QByteArray &line, const QString &text)
 class LineWriter
 {
 public:
-    explicit LineWriter(Format format) : m_format(format) { m_line.reserve(2048); }
+    // `withSteps`: each JSON line carries its rating's record under "steps".
+    LineWriter(Format format, bool withSteps) : m_format(format), m_withSteps(withSteps) { m_line.reserve(2048); }
 
     void writeHeader()
     {
@@ -165,9 +166,9 @@ private:
             appendJsonString(m_line, result.notices.at(i));
         }
         m_line += ']';
-        if (result.record) {
+        if (m_withSteps) {
             m_line += ",\"steps\":";
-            m_line += ratingRecordJson(*result.record);
+            m_line += result.record ? ratingRecordJson(*result.record) : QByteArray("null");
         }
         m_line += '}';
     }
@@ -213,13 +214,14 @@ private:
     }
 
     Format m_format;
+    bool m_withSteps;
     QByteArray m_line;
 };
 
 // Rates the producers and writes their lines. Returns the exit status.
 int rateProducers(Connection &sqlca, const std::optional<ProducerBatch::Key> &only, Format format, bool explain)
 {
-    LineWriter writer(format);
+    LineWriter writer(format, explain);
     bool headerWritten = false;
     ProducerBatch batch(sqlca);
     batch.setRecording(explain);
@@ -260,6 +262,9 @@ int runRate(const QStringList &arguments)
         "ssn_taxid, state_code, county_code, status (no_rows, missing_rates, few_planted, few_nonloss, rated),\n"
         "the figures of the calculation, expire (YYYY-MM-DD) and notices (conditions that left figures empty).\n"
         "Numbers are exact decimal text (JSON numbers in jsonl); an empty figure is null (an empty CSV field).\n"
+        "--explain shows every step of one producer's rating instead: the rows each walk took, the county rows\n"
+        "each lookup matched and every figure with its formula; as text, or with --format jsonl as the usual\n"
+        "line with the steps under \"steps\" (null for a producer without history rows).\n"
         "\n"
         "Exit status: 0 done; 1 the database failed or the output could not be written;\n"
         "2 a wrong option or a missing producer."));
