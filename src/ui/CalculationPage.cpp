@@ -19,6 +19,11 @@ QString cell(const QString &tag, const QString &text, const QString &style = QSt
 
 const QString tableStart =
     QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse: collapse;\">");
+// The lookups and the figures run the width of the page.
+const QString wideTableStart = QStringLiteral(
+    "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse: collapse;\">");
+
+const QString headingStyle = QStringLiteral("text-align: left;");
 
 void appendWalk(QString &page, const RatingRecordLayout::WalkTable &table)
 {
@@ -29,8 +34,8 @@ void appendWalk(QString &page, const RatingRecordLayout::WalkTable &table)
     }
     page += tableStart + QStringLiteral("<tr>");
     for (const QString &heading : table.header)
-        page += cell(QStringLiteral("th"), heading);
-    page += cell(QStringLiteral("th"), QStringLiteral("counted")) + QStringLiteral("</tr>");
+        page += cell(QStringLiteral("th"), heading, headingStyle);
+    page += cell(QStringLiteral("th"), QStringLiteral("counted"), headingStyle) + QStringLiteral("</tr>");
     for (const auto &row : table.rows) {
         const QString style = row.counted ? QString() : QStringLiteral("color: %1;").arg(notCountedColor);
         page += QStringLiteral("<tr>");
@@ -54,9 +59,9 @@ QString html(const RatingRecord &record)
     for (const auto &table : RatingRecordLayout::walkTables(record))
         appendWalk(page, table);
 
-    page += QStringLiteral("<h3>Lookups</h3>") + tableStart + QStringLiteral("<tr>");
+    page += QStringLiteral("<h3>Lookups</h3>") + wideTableStart + QStringLiteral("<tr>");
     for (const char *heading : {"no.", "looked for", "in", "with", "matched"})
-        page += cell(QStringLiteral("th"), QLatin1String(heading));
+        page += cell(QStringLiteral("th"), QLatin1String(heading), headingStyle);
     page += QStringLiteral("</tr>");
     for (const RatingRecord::Lookup &lookup : record.lookups) {
         page += QStringLiteral("<tr>") + cell(QStringLiteral("td"), QString::number(lookup.number))
@@ -69,7 +74,7 @@ QString html(const RatingRecord &record)
 
     page += QStringLiteral("<h3>Figures</h3>");
     for (const auto &group : RatingRecordLayout::figureGroups(record)) {
-        page += QStringLiteral("<h4>%1</h4>").arg(escaped(group.step)) + tableStart;
+        page += QStringLiteral("<h4>%1</h4>").arg(escaped(group.step)) + wideTableStart;
         for (const RatingRecord::Figure &figure : group.figures)
             page += QStringLiteral("<tr>") + cell(QStringLiteral("td"), figure.name)
                     + cell(QStringLiteral("td"), figure.formula) + QStringLiteral("</tr>");

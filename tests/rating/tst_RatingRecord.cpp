@@ -381,8 +381,8 @@ void RatingRecordTest::demoFiguresEqualTheChains()
     if (!db.isReady())
         return;
     QVERIFY2(DemoData::fill(db.connection(), 2025), lastErrorOf(db.connection()));
-    QVERIFY(f_yr_calcs(db.connection()));
     Clock::setToday(QDate(2025, 1, 6));
+    QVERIFY(f_yr_calcs(db.connection()));
 
     using Figures = QList<std::pair<QString, std::optional<QString>>>;
     QList<Figures> unrecorded;
