@@ -34,6 +34,19 @@ class ProducerKeys
 public:
     explicit ProducerKeys(Connection &sqlca) : m_sqlca(sqlca), m_query(sqlca.database()) {}
 
+    // Ends a run that went well. The cursor would otherwise outlive it in the
+    // open transaction, and the next run on the connection could not declare
+    // it again. (A failed run leaves a transaction that is rolled back anyway.)
+    void close()
+    {
+        if (!m_declared)
+            return;
+        m_query.finish();
+        QSqlQuery close(m_sqlca.database());
+        close.exec(QStringLiteral("CLOSE tuvary_rate_producers"));
+        m_declared = false;
+    }
+
     bool open(const std::optional<ProducerBatch::Key> &only)
     {
         const QString sql = QString::fromLatin1(producersSql)
@@ -46,6 +59,7 @@ public:
                 m_error = databaseErrorLine(declare.lastError());
                 return false;
             }
+            m_declared = true;
             return fetchBatch();
         }
         m_query.setForwardOnly(m_sqlca.engine() == Connection::Engine::SQLite);
@@ -95,6 +109,7 @@ private:
     Connection &m_sqlca;
     QSqlQuery m_query;
     bool m_batched = false;
+    bool m_declared = false;
     int m_batchSize = 0;
     QString m_error;
 };
@@ -236,12 +251,15 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
             if (rating.decision.missingFigure)
                 rating.notices << ratingNoticeCode(*rating.decision.missingFigure);
         }
-        if (!each(rating))
+        if (!each(rating)) {
+            producers.close();
             return Outcome::Stopped;
+        }
     }
     if (!producers.error().isEmpty()) {
         m_error = QStringLiteral("cannot read the producers. ") + producers.error();
         return Outcome::DatabaseFailed;
     }
+    producers.close();
     return Outcome::Done;
 }

@@ -1,6 +1,7 @@
 #include "RatingChain.h"
 
 #include "Clock.h"
+#include "FigureText.h"
 #include "Globals.h"
 #include "Messages.h"
 #include "RateLookups.h"
@@ -69,34 +70,7 @@ Decimal toDecimal(std::optional<Whole> value)
     return value ? Decimal(std::int64_t(*value)) : Decimal();
 }
 
-// Numbers as a recorded formula writes them; an empty value is "empty".
-const QString emptyText = QStringLiteral("empty");
-
-QString text(const Decimal &value)
-{
-    return value.isNull() ? emptyText : value.toString();
-}
-
-QString text(std::optional<double> value)
-{
-    return value ? Decimal::fromDouble(*value).toString() : emptyText;
-}
-
-template <typename Whole>
-QString text(std::optional<Whole> value)
-{
-    return value ? QString::number(*value) : emptyText;
-}
-
-QString text(const QString &code)
-{
-    return code.isNull() ? emptyText : code;
-}
-
-QString text(const QDate &date)
-{
-    return date.isValid() ? date.toString(Qt::ISODate) : emptyText;
-}
+using FigureText::text;
 
 std::optional<QString> valueOf(const Decimal &value)
 {
@@ -301,7 +275,8 @@ void RatingChain::wf_major_sqls()
     if (m_record)
         recordFetched("id_prev_silage_r05", "oldest", *match, id_prev_silage_r05);
 
-    match = m_record ? recordLookup("ld_silage_92_r05", QStringLiteral("the county's base-year silage rate of span R05"),
+    match = m_record ? recordLookup("ld_silage_92_r05",
+                                    QStringLiteral("the county's base-year silage rate of span R05"),
                                     "tuvary_92.rate_coverage_65",
                                     {{QStringLiteral("state"), text(is_state_cd)},
                                      {QStringLiteral("county"), text(is_county_cd)},
@@ -567,8 +542,8 @@ void RatingChain::wf_secondary_sqls()
                                      {QStringLiteral("practice"), QStringLiteral("any")},
                                      {QStringLiteral("coverage"), QStringLiteral("any")},
                                      {QStringLiteral("span"), QStringLiteral("any")},
-                                     {QStringLiteral("silage tons"),
-                                      QStringLiteral("low_aph ≤ %1 ≤ high_aph").arg(text(id_corn_silage_tonscurr))}})
+                                     {QStringLiteral("silage tons"), QStringLiteral("low_aph ≤ %1 ≤ high_aph")
+                                                                         .arg(text(id_corn_silage_tonscurr))}})
                      : nullptr;
     const Decimal ld_current_nisilage_rate_aph =
         m_lookups.silageRateForTons(is_state_cd, is_county_cd, gl_max_db_year, id_corn_silage_tonscurr, match)

@@ -1,5 +1,7 @@
 #include "RatingDisplay.h"
 
+#include "FigureText.h"
+
 namespace {
 
 // Missing or unusable county rates leave a rate at 0 or below. A null suggested
@@ -34,15 +36,6 @@ QString text(std::optional<std::int16_t> value)
     return value ? QString::number(*value) : QString();
 }
 
-QString shown(std::optional<std::int16_t> value)
-{
-    return value ? QString::number(*value) : QStringLiteral("empty");
-}
-
-QString shown(const Decimal &value)
-{
-    return value.isNull() ? QStringLiteral("empty") : value.toString();
-}
 
 // The figures that made the rates missing, each with its value.
 QString missingRatesReason(const RatingFigures &figures, std::optional<RatingNotice> missingFigure)
@@ -59,10 +52,10 @@ QString missingRatesReason(const RatingFigures &figures, std::optional<RatingNot
     QStringList reasons;
     for (const auto &[name, value] : rates) {
         if (*value <= zero || (value == &figures.id_max_increase && value->isNull()))
-            reasons << QStringLiteral("%1 = %2, not above 0").arg(QLatin1String(name), shown(*value));
+            reasons << QStringLiteral("%1 = %2, not above 0").arg(QLatin1String(name), FigureText::text(*value));
     }
     if (missingFigure == RatingNotice::NoTYield)
-        reasons << QStringLiteral("id_t_yield = %1, not above 0").arg(shown(figures.id_t_yield));
+        reasons << QStringLiteral("id_t_yield = %1, not above 0").arg(FigureText::text(figures.id_t_yield));
     else if (missingFigure == RatingNotice::NoAph)
         reasons << QStringLiteral("ii_aph_curr is empty");
     return QStringLiteral("rates missing: ") + reasons.join(QStringLiteral("; "));
@@ -107,18 +100,19 @@ RatingDisplay::Decision RatingDisplay::ue_display(const RatingFigures &figures,
         case Outcome::FewPlantedYears:
             display.branch = 2;
             display.reason = QStringLiteral("fewer than 5 planted years: ii_curr_plt_cnt = %1")
-                                 .arg(shown(figures.ii_curr_plt_cnt));
+                                 .arg(FigureText::text(figures.ii_curr_plt_cnt));
             break;
         case Outcome::FewNonlossYears:
             display.branch = 3;
             display.reason = QStringLiteral("fewer than 3 non-loss years: ii_nonloss_yrs = %1")
-                                 .arg(shown(figures.ii_nonloss_yrs));
+                                 .arg(FigureText::text(figures.ii_nonloss_yrs));
             break;
         case Outcome::Rated:
             display.branch = 4;
             display.reason = QStringLiteral("rated: every rate above 0, %1 planted years (at least 5), %2 non-loss "
                                             "years (at least 3)")
-                                 .arg(shown(figures.ii_curr_plt_cnt), shown(figures.ii_nonloss_yrs));
+                                 .arg(FigureText::text(figures.ii_curr_plt_cnt),
+                                      FigureText::text(figures.ii_nonloss_yrs));
             break;
         }
         display.suggested_rate = decision.suggested_rate;

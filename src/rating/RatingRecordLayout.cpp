@@ -1,26 +1,12 @@
 #include "RatingRecordLayout.h"
 
+#include "FigureText.h"
+
 namespace RatingRecordLayout {
 
 namespace {
 
-const QString emptyText = QStringLiteral("empty");
-
-QString text(std::optional<double> value)
-{
-    return value ? Decimal::fromDouble(*value).toString() : emptyText;
-}
-
-template <typename Whole>
-QString text(std::optional<Whole> value)
-{
-    return value ? QString::number(*value) : emptyText;
-}
-
-QString text(const QString &code)
-{
-    return code.isNull() ? emptyText : code;
-}
+using FigureText::text;
 
 WalkTable yieldWalk(const QString &title, const RatingRecord::Walk &walk)
 {
@@ -67,9 +53,9 @@ QString startingPoint(const RatingRecord &record)
 {
     return QStringLiteral("state %1, county %2; today %3; rate years %4 to %5; sales closing %6; %7 history rows")
         .arg(text(record.state), text(record.county),
-             record.today.isValid() ? record.today.toString(Qt::ISODate) : emptyText,
+             text(record.today),
              text(record.gl_min_db_year), text(record.gl_max_db_year),
-             record.gd_sales_closing.isValid() ? record.gd_sales_closing.toString(Qt::ISODate) : emptyText)
+             text(record.gd_sales_closing))
         .arg(record.rowCount);
 }
 
@@ -100,10 +86,10 @@ QString matchText(const RatingRecord::Lookup &lookup)
     QString range;
     if (!match.low_aph.isNull())
         range = QStringLiteral(", low_aph %1 to high_aph %2")
-                    .arg(match.low_aph.isEmpty() ? emptyText : match.low_aph,
-                         match.high_aph.isEmpty() ? emptyText : match.high_aph);
+                    .arg(match.low_aph.isEmpty() ? FigureText::empty : match.low_aph,
+                         match.high_aph.isEmpty() ? FigureText::empty : match.high_aph);
     return QStringLiteral("the row %1%2: %3")
-        .arg(key.join(QStringLiteral(", ")), range, match.value.isNull() ? emptyText : match.value.toString());
+        .arg(key.join(QStringLiteral(", ")), range, match.value.isNull() ? FigureText::empty : match.value.toString());
 }
 
 QList<FigureGroup> figureGroups(const RatingRecord &record)

@@ -49,7 +49,8 @@ QString ratingRecordText(const RatingRecord &record)
     out += QStringLiteral("\nLookups\n");
     for (const RatingRecord::Lookup &lookup : record.lookups) {
         out += QStringLiteral("  %1. %2, into %3\n").arg(lookup.number).arg(lookup.soughtFor, lookup.figure);
-        out += QStringLiteral("     looked for in %1: %2\n").arg(lookup.source, RatingRecordLayout::conditionsText(lookup));
+        out += QStringLiteral("     looked for in %1: %2\n")
+                   .arg(lookup.source, RatingRecordLayout::conditionsText(lookup));
         out += QStringLiteral("     matched %1\n").arg(RatingRecordLayout::matchText(lookup));
     }
 

@@ -54,6 +54,9 @@ void appendWalk(QString &page, const RatingRecordLayout::WalkTable &table)
 QString html(const RatingRecord &record)
 {
     QString page = QStringLiteral("<html><body>");
+    // A worksheet opened for a new producer has not been recalculated yet.
+    if (record.figures.isEmpty() && !record.display)
+        return page + QStringLiteral("<h2>Calculation</h2><p>No recalculation yet.</p></body></html>");
     page += QStringLiteral("<h2>Calculation</h2><p>%1</p>").arg(escaped(RatingRecordLayout::startingPoint(record)));
 
     for (const auto &table : RatingRecordLayout::walkTables(record))

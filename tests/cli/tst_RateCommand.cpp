@@ -416,7 +416,8 @@ void RateCommandTest::explainAsText()
     const QStringList &lines = run.outLines;
     QCOMPARE(lines.first(), "ssn_taxid 111, state code 46, county code 017: rated");
     QCOMPARE(lines.at(1),
-             "state 46, county 017; today 1999-02-01; rate years 1997 to 1999; sales closing 1999-03-15; 10 history rows");
+             "state 46, county 017; today 1999-02-01; rate years 1997 to 1999; sales closing 1999-03-15; "
+             "10 history rows");
     // The sections in order, each with what decides the rating.
     const QStringList expected{
         "Walk 1: The ten most recent planted years",
@@ -503,7 +504,8 @@ void RateCommandTest::explainAsJson()
     const qsizetype stepsAt = line.indexOf(",\"steps\":");
     for (const char *name : {"max_increase", "bushel_loss_formulacurr", "aph_curr", "totlcr_curr", "expire"}) {
         const QRegularExpression figure(
-            QStringLiteral("\\{\"step\":\"wf_\\w+\",\"name\":\"(ii|id|idt)_%1\",\"formula\":\"[^\"]*\",\"value\":([^}]*)\\}")
+            QStringLiteral("\\{\"step\":\"wf_\\w+\",\"name\":\"(ii|id|idt)_%1\","
+                           "\"formula\":\"[^\"]*\",\"value\":([^}]*)\\}")
                 .arg(QLatin1String(name)));
         const QRegularExpressionMatch found = figure.match(line, stepsAt);
         QVERIFY2(found.hasMatch(), name);

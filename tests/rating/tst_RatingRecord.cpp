@@ -217,7 +217,8 @@ void RatingRecordTest::workedExample()
         if (figure.name == QLatin1String("ld_bushel_loss_curr"))
             bushelLosses << figure.formula;
     }
-    QCOMPARE(bushelLosses, (QStringList{"bushel loss of 1996 = 78 − 70.9 = 7.1", "bushel loss of 1993 = 78 − 60 = 18"}));
+    QCOMPARE(bushelLosses,
+             (QStringList{"bushel loss of 1996 = 78 − 70.9 = 7.1", "bushel loss of 1993 = 78 − 60 = 18"}));
 
     QStringList steps;
     for (const auto &group : RatingRecordLayout::figureGroups(record))
@@ -330,7 +331,8 @@ void RatingRecordTest::historyNewerThanTheOldestRateYear()
     QCOMPARE(record.plantedUpToOldestWalk.rows.size(), 10);
     for (const RatingRecord::WalkRow &row : record.plantedUpToOldestWalk.rows)
         QCOMPARE(row.reason, "newer than the oldest rate year");
-    QCOMPARE(formulaOf(record, "ii_totyld_prev"), "yield total up to the oldest rate year = 0 (no planted year up to it)");
+    QCOMPARE(formulaOf(record, "ii_totyld_prev"),
+             "yield total up to the oldest rate year = 0 (no planted year up to it)");
     QCOMPARE(formulaOf(record, "ii_aph_prev"), "APH up to the oldest rate year = empty (no planted year to divide by)");
     QVERIFY(!lastFigure(record, "ii_aph_prev")->value);
     // Without an APH there is nothing to look up.
@@ -436,7 +438,7 @@ void RatingRecordTest::demoFiguresEqualTheChains()
         ++producer;
         return !QTest::currentTestFailed();
     });
-    QCOMPARE(outcome, ProducerBatch::Outcome::Done);
+    QVERIFY2(outcome == ProducerBatch::Outcome::Done, qPrintable(recording.error()));
     QCOMPARE(producer, unrecorded.size());
     // The demo producers show every branch of the display.
     QCOMPARE(branches, (QSet<int>{1, 2, 3, 4}));

@@ -129,7 +129,10 @@ void CalculationWindowTest::followsItsWorksheet()
     QVERIFY(RatingFixture::addCounty(db, QStringLiteral("019"), false));
     QWidget sheet;
     QWidget otherSheet;
-    CalculationWindow *window = CalculationWindow::openFor(&sheet, twelveYearRecord(db));
+    CalculationWindow *window = CalculationWindow::openFor(&sheet, RatingRecord());
+    QVERIFY(window->document()->toPlainText().contains("No recalculation yet."));
+    QCOMPARE(CalculationWindow::openFor(&sheet, twelveYearRecord(db)), window);
+    QVERIFY(!window->document()->toPlainText().contains("No recalculation yet."));
     QCOMPARE(CalculationWindow::of(&sheet), window);
     QVERIFY(!CalculationWindow::of(&otherSheet));
 
