@@ -24,6 +24,8 @@ BenchDatabase::BenchDatabase() : m_connection(std::make_unique<Connection>())
 bool BenchDatabase::insertRows(const QString &sql, int rows,
                                const std::function<void(QSqlQuery &insert, int row)> &bindRow)
 {
+    if (!m_connection->beginWrite())
+        return false;
     QSqlQuery insert(m_connection->database());
     insert.prepare(sql);
     for (int row = 0; row < rows; ++row) {

@@ -22,6 +22,10 @@ std::vector<double> timeInit(const QStringList &extra, int runs)
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir dir;
         QProcess process;
+        // The demo rate file goes into the run's own program folder.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+        process.setProcessEnvironment(environment);
         const QStringList arguments = QStringList{QStringLiteral("init"), QStringLiteral("--dbms"),
                                                   QStringLiteral("SQLite"), QStringLiteral("--database"),
                                                   dir.filePath(QStringLiteral("tuvary.db"))}

@@ -26,6 +26,8 @@ namespace {
 
 bool addParticulars(Connection &sqlca)
 {
+    if (!sqlca.beginWrite())
+        return false;
     QSqlQuery query(sqlca.database());
     return query.exec(QStringLiteral("INSERT INTO st_cnty (state_code, state_name, county_code, county_name) "
                                      "VALUES ('46', 'South Dakota', '001', 'Aurora')"))

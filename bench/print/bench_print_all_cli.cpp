@@ -22,6 +22,8 @@ constexpr int counties = 40;
 
 bool addParticulars(Connection &sqlca)
 {
+    if (!sqlca.beginWrite())
+        return false;
     QSqlQuery query(sqlca.database());
     query.prepare(QStringLiteral("INSERT INTO st_cnty (state_code, state_name, county_code, county_name) "
                                  "VALUES ('46', 'South Dakota', ?, ?)"));

@@ -139,7 +139,7 @@ bool BenchRatingData::createDatabase(Connection &connection, const QString &path
 
 bool BenchRatingData::fill(Connection &connection, int counties, int producers)
 {
-    if (!fillRates(connection, counties) || !fillProducers(connection, counties, producers))
+    if (!connection.beginWrite() || !fillRates(connection, counties) || !fillProducers(connection, counties, producers))
         return false;
     if (!connection.commit()) {
         std::fprintf(stderr, "commit failed: %s\n", qUtf8Printable(connection.dbErrorText()));

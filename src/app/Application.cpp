@@ -2,6 +2,7 @@
 
 #include "DatabaseSettings.h"
 #include "Messages.h"
+#include "ProducerWindows.h"
 #include "Schema.h"
 #include "w_mdi_main.h"
 
@@ -87,6 +88,7 @@ bool Application::open()
         return false;
     }
 
+    registerProducerWindows();
     m_frame = std::make_unique<w_mdi_main>(m_sqlca);
     m_frame->show();
     return true;

@@ -353,29 +353,43 @@ bool writeCompanyAndAgencies(DemoTables &tables)
     return true;
 }
 
+// A silage row's yield band in tons, and its rate from the county's span
+// R05 rate of the year.
+Decimal lowTons(const RateBand &band)
+{
+    return Decimal(band.lowBushels) * number("0.15");
+}
+
+Decimal highTons(const RateBand &band)
+{
+    return Decimal(band.highBushels + 1) * number("0.15") - number("0.001");
+}
+
+Decimal silageRate(const RateBand &band, const Decimal &r05)
+{
+    return (r05 * number(band.factor)).rounded(3);
+}
+
 bool writeCountyRates(DemoTables &tables, int lastCropYear)
 {
-    const Decimal tonsPerBushel = number("0.15");
-    const Decimal tonStep = number("0.001");
-
     for (const DemoCounty &county : demoCounties) {
         for (const RateBand &band : rateBands) {
             const Decimal factor = number(band.factor);
-            const Decimal lowTons = Decimal(band.lowBushels) * tonsPerBushel;
-            const Decimal highTons = Decimal(band.highBushels + 1) * tonsPerBushel - tonStep;
+            const Decimal low = lowTons(band);
+            const Decimal high = highTons(band);
             for (int yearIndex = 0; yearIndex < 3; ++yearIndex) {
                 const int year = lastCropYear - 2 + yearIndex;
-                const Decimal rate = (number(county.silageR05[yearIndex]) * factor).rounded(3);
+                const Decimal rate = silageRate(band, number(county.silageR05[yearIndex]));
                 if (!tables.rates.insert({text(county.stateCode), text(county.countyCode), year, text(county.silageType),
                                         text(nonIrrigatedPractice), SqlValue::fromDecimal(number(rateCoverage)),
-                                        text(band.span), SqlValue::fromDecimal(lowTons),
-                                        SqlValue::fromDecimal(highTons), SqlValue::fromDecimal(rate)}))
+                                        text(band.span), SqlValue::fromDecimal(low),
+                                        SqlValue::fromDecimal(high), SqlValue::fromDecimal(rate)}))
                     return false;
             }
             if (qstrcmp(band.span, silageSpan) == 0
                 && !tables.baseRates.insert({text(county.stateCode), text(county.countyCode), text(county.silageType),
-                                           text(nonIrrigatedPractice), text(band.span), SqlValue::fromDecimal(lowTons),
-                                           SqlValue::fromDecimal(highTons),
+                                           text(nonIrrigatedPractice), text(band.span), SqlValue::fromDecimal(low),
+                                           SqlValue::fromDecimal(high),
                                            SqlValue::fromDecimal(number(county.silageBase))}))
                 return false;
             const Decimal grainRate = (number(county.grainBase) * factor).rounded(3);
@@ -482,4 +496,23 @@ bool DemoData::fill(Connection &connection, int lastCropYear)
     DemoTables tables(connection);
     Savepoint savepoint(connection, Savepoint::Access::Write);
     return savepoint.isOpen() && writeAll(connection, tables, lastCropYear) && savepoint.release();
+}
+
+QList<QStringList> DemoData::nextYearRates(int lastCropYear)
+{
+    QList<QStringList> rows;
+    for (const DemoCounty &county : demoCounties) {
+        // The county's rate moves on as it did over the years on file.
+        const Decimal oldest = number(county.silageR05[0]);
+        const Decimal newest = number(county.silageR05[2]);
+        const Decimal r05 = (newest + (newest - oldest) / Decimal(2)).rounded(3);
+        for (const RateBand &band : rateBands) {
+            rows.append({QString::fromLatin1(county.stateCode), QString::fromLatin1(county.countyCode),
+                         QString::number(lastCropYear + 1), QString::fromLatin1(county.silageType),
+                         QString::fromLatin1(nonIrrigatedPractice), QString::fromLatin1(rateCoverage),
+                         QString::fromLatin1(band.span), lowTons(band).rounded(3).toString(),
+                         highTons(band).rounded(3).toString(), silageRate(band, r05).toString()});
+        }
+    }
+    return rows;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QStringList>
+
 class Connection;
 
 // A fixed set of data to try the program on: every state and county, the
@@ -15,5 +18,10 @@ namespace DemoData {
 // lastCropYear; the histories end there or a year earlier. On failure nothing
 // is kept and the connection records the database's error.
 bool fill(Connection &connection, int lastCropYear);
+
+// The county rates a delivered rate file would bring for the crop year after
+// lastCropYear: a row a county and yield band, its ten values as text in the
+// rate table's column order.
+QList<QStringList> nextYearRates(int lastCropYear);
 
 } // namespace DemoData

@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "DatabaseSettings.h"
 #include "DemoData.h"
+#include "DemoRateFile.h"
 #include "Savepoint.h"
 #include "Schema.h"
 
@@ -197,10 +198,11 @@ int runInit(const QStringList &arguments)
         }
     }
 
-    if (demo)
+    if (demo) {
         std::printf("Created the tables in %s with demo data for the crop years %d to %d.\n", qUtf8Printable(database),
                     lastCropYear - 2, lastCropYear);
-    else
+        DemoRateFile::write(lastCropYear);
+    } else
         std::printf("Created the tables in %s.\n", qUtf8Printable(database));
     return exitDone;
 }

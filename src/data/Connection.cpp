@@ -32,6 +32,17 @@ bool isLockWait(Connection::Engine engine, const QString &code)
     return ok && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
 }
 
+// SQLite's code for a commit its commit hook refused.
+constexpr int refusedByCommitHook = 531;
+
+// Nothing of the program may commit except a save: a write that runs without
+// the write transaction would be committed by SQLite at once, so the commit
+// hook turns it into a failure of that statement.
+int commitOnlyOnSave(void *connection)
+{
+    return static_cast<const Connection *>(connection)->isCommitting() ? 0 : 1;
+}
+
 int busyTimeoutOf(const QString &options)
 {
     static const QRegularExpression timeout(QStringLiteral("QSQLITE_BUSY_TIMEOUT\\s*=\\s*(\\d+)"));
@@ -189,8 +200,11 @@ bool Connection::openSqlite(QSqlDatabase &db, const QString &dbParm)
         // SQLite's own text does not say which file it could not open.
         m_dbErrorText += QStringLiteral(": ") + path;
         db.close();
+        return false;
     }
-    return opened;
+    if (sqlite3 *native = nativeSqlite())
+        sqlite3_commit_hook(native, commitOnlyOnSave, this);
+    return true;
 }
 
 // A statement waiting for another session's lock gives up after a while
@@ -239,10 +253,16 @@ bool Connection::beginTransaction()
     return true;
 }
 
-bool Connection::sqliteTransactionOpen() const
+sqlite3 *Connection::nativeSqlite() const
 {
     const QVariant handle = database().driver()->handle();
-    sqlite3 *native = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.data())
+                                                                          : nullptr;
+}
+
+bool Connection::sqliteTransactionOpen() const
+{
+    sqlite3 *native = nativeSqlite();
     return native && sqlite3_get_autocommit(native) == 0;
 }
 
@@ -278,7 +298,10 @@ bool Connection::commit()
             recordSuccess();
             return true;
         }
-        if (!run(QStringLiteral("COMMIT"))) {
+        m_committing = true;
+        const bool committed = run(QStringLiteral("COMMIT"));
+        m_committing = false;
+        if (!committed) {
             // A commit that met a lock leaves the transaction open, to be
             // committed again.
             m_writing = sqliteTransactionOpen();
@@ -325,9 +348,17 @@ bool Connection::useWriteAheadLog()
 {
     if (m_engine != Engine::SQLite)
         return true;
+    // Switching writes the file's header, a commit of its own; a file still
+    // empty gets its header from a first write.
     QSqlQuery query(database());
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()) {
-        recordError(query.lastError());
+    m_committing = true;
+    const bool switched = query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && query.next()
+                          && query.value(0).toString() == QLatin1String("wal")
+                          && query.exec(QStringLiteral("PRAGMA user_version = 0"));
+    m_committing = false;
+    if (!switched) {
+        recordError(query.lastError().isValid() ? query.lastError().nativeErrorCode() : QStringLiteral("-1"),
+                    QStringLiteral("The database cannot keep a write-ahead log: %1").arg(Database.trimmed()));
         return false;
     }
     return true;
@@ -407,6 +438,9 @@ void Connection::recordError(const QSqlError &error)
                              : QStringLiteral("The connection to the database is closed.");
     }
     const QString code = error.nativeErrorCode().isEmpty() ? QStringLiteral("-1") : error.nativeErrorCode();
+    if (m_engine == Engine::SQLite && code.toInt() == refusedByCommitHook)
+        text = QStringLiteral("A write outside the program's write transaction was refused; it would have been "
+                              "committed at once.");
     recordError(code, text + waitedText(code));
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QSqlError;
+struct sqlite3;
 
 // The program's one database connection (`sqlca`). What the program writes
 // stays uncommitted until a save commits it; automatic commit of writes is
@@ -50,6 +51,8 @@ public:
     bool beginWrite();
     // True while written statements await a commit (always on PostgreSQL).
     bool isWriting() const;
+    // True only while commit() commits: on SQLite no other commit is let through.
+    bool isCommitting() const { return m_committing; }
 
     // Commits what is pending; on PostgreSQL begins the next transaction.
     bool commit();
@@ -85,12 +88,14 @@ private:
     bool limitLockWaits();
     bool run(const QString &statement);
     bool sqliteTransactionOpen() const;
+    sqlite3 *nativeSqlite() const;
     QString waitedText(const QString &code) const;
 
     QString m_name;
     Engine m_engine = Engine::Unknown;
     Access m_access = Access::ReadWrite;
     bool m_writing = false;
+    bool m_committing = false;
     int m_busyTimeoutMs = 0;
     QString m_lockTimeout;
     int m_resultCode = 0;

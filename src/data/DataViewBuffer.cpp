@@ -235,6 +235,8 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
     emit aboutToReset();
     m_rows = std::move(fetched);
     m_deleted.clear();
+    m_filtered.clear();
+    m_filteredAt.clear();
     m_currentRow = m_rows.empty() ? 0 : 1;
     m_clickedRow = 0;
     m_retrieved = true;
@@ -277,9 +279,11 @@ long DataViewBuffer::deletedcount() const
 long DataViewBuffer::modifiedcount() const
 {
     long count = 0;
-    for (const Row &row : m_rows) {
-        if (row.status == RowStatus::DataModified || row.status == RowStatus::NewModified)
-            ++count;
+    for (const std::vector<Row> *rows : {&m_rows, &m_filtered}) {
+        for (const Row &row : *rows) {
+            if (row.status == RowStatus::DataModified || row.status == RowStatus::NewModified)
+                ++count;
+        }
     }
     return count;
 }
@@ -437,7 +441,8 @@ QString DataViewBuffer::label(const QString &column) const
 DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &column, const CellValue &value,
                                                      CellValue *result) const
 {
-    const QString name = label(column.name);
+    // The caption only for a refusal: loads convert values by the million.
+    const auto name = [&]() { return label(column.name); };
     if (value.isNull()) {
         *result = CellValue();
         return {};
@@ -447,7 +452,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
         const QString text = value.toText();
         if (column.width > 0 && text.size() > column.width)
             return {false, QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
-                               .arg(name)
+                               .arg(name())
                                .arg(column.width)
                                .arg(text)
                                .arg(text.size())};
@@ -457,7 +462,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
     case DataViewColumn::Type::Decimal: {
         const Decimal number = value.toDecimal();
         if (number.isNull())
-            return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.").arg(name, value.toText())};
+            return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.").arg(name(), value.toText())};
         const Decimal stored = number.rounded(column.places);
         if (column.width > 0) {
             // The table holds `width` digits in all, `places` of them after the point.
@@ -465,7 +470,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
             const Decimal limit = Decimal::fromString(QStringLiteral("1E%1").arg(wholeDigits));
             if (!(stored < limit && stored > -limit))
                 return {false, QStringLiteral("%1 takes at most %2 digits before the point; \"%3\" has more.")
-                                   .arg(name)
+                                   .arg(name())
                                    .arg(wholeDigits)
                                    .arg(value.toText())};
         }
@@ -476,7 +481,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
         const Decimal number = value.toDecimal();
         const std::optional<std::int32_t> year = number.toInt32();
         if (number.isNull() || !year || !(Decimal(*year) == number))
-            return {false, QStringLiteral("%1 takes a whole number; \"%2\" is not one.").arg(name, value.toText())};
+            return {false, QStringLiteral("%1 takes a whole number; \"%2\" is not one.").arg(name(), value.toText())};
         *result = *year;
         return {};
     }
@@ -625,6 +630,8 @@ void DataViewBuffer::reset()
     emit aboutToReset();
     m_rows.clear();
     m_deleted.clear();
+    m_filtered.clear();
+    m_filteredAt.clear();
     m_currentRow = 0;
     m_clickedRow = 0;
     emit resetDone();
@@ -716,9 +723,19 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
     QStringList assignments;
     for (int index : written)
         assignments << m_definition.columns.at(index).name + QStringLiteral(" = ?");
-    for (const Row &row : m_rows) {
-        if (row.status != RowStatus::DataModified)
-            continue;
+    // Rows set aside by a filter are written like those in sight.
+    const auto pendingRows = [this](RowStatus status) {
+        std::vector<const Row *> rows;
+        for (const std::vector<Row> *set : {&m_rows, &m_filtered}) {
+            for (const Row &row : *set) {
+                if (row.status == status)
+                    rows.push_back(&row);
+            }
+        }
+        return rows;
+    };
+    for (const Row *changed : pendingRows(RowStatus::DataModified)) {
+        const Row &row = *changed;
         const std::vector<CellValue> &original = row.original ? *row.original : row.values;
         QVariantList values;
         for (int index : written)
@@ -739,9 +756,8 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
     const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
                            + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                            + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
-    for (const Row &row : m_rows) {
-        if (row.status != RowStatus::NewModified)
-            continue;
+    for (const Row *added : pendingRows(RowStatus::NewModified)) {
+        const Row &row = *added;
         QVariantList values;
         for (int index : written)
             values << boundValue(m_definition.columns.at(index), row.values[size_t(index)]);
@@ -800,11 +816,13 @@ int DataViewBuffer::writeChanges()
 void DataViewBuffer::resetupdate()
 {
     m_deleted.clear();
-    for (Row &row : m_rows) {
-        if (row.status == RowStatus::New)
-            continue;
-        row.status = RowStatus::NotModified;
-        row.original.reset();
+    for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
+        for (Row &row : *rows) {
+            if (row.status == RowStatus::New)
+                continue;
+            row.status = RowStatus::NotModified;
+            row.original.reset();
+        }
     }
 }
 
@@ -819,6 +837,56 @@ int DataViewBuffer::update()
 bool DataViewBuffer::hasPendingChanges() const
 {
     return !m_deleted.empty() || modifiedcount() > 0;
+}
+
+void DataViewBuffer::restoreFiltered()
+{
+    if (m_filtered.empty())
+        return;
+    std::vector<Row> whole;
+    whole.reserve(m_rows.size() + m_filtered.size());
+    size_t shown = 0;
+    size_t aside = 0;
+    while (shown < m_rows.size() || aside < m_filtered.size()) {
+        const bool asideNext = aside < m_filtered.size()
+                               && (shown == m_rows.size() || m_filteredAt[aside] <= long(whole.size()));
+        whole.push_back(std::move(asideNext ? m_filtered[aside++] : m_rows[shown++]));
+    }
+    m_rows = std::move(whole);
+    m_filtered.clear();
+    m_filteredAt.clear();
+}
+
+long DataViewBuffer::filter(const std::function<bool(long row)> &keep)
+{
+    emit aboutToReset();
+    restoreFiltered();
+    std::vector<bool> kept(m_rows.size(), true);
+    if (keep) {
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            kept[i] = keep(long(i) + 1);
+    }
+    std::vector<Row> shown;
+    shown.reserve(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (kept[i]) {
+            shown.push_back(std::move(m_rows[i]));
+        } else {
+            m_filtered.push_back(std::move(m_rows[i]));
+            m_filteredAt.push_back(long(i));
+        }
+    }
+    m_rows = std::move(shown);
+    m_currentRow = m_rows.empty() ? 0 : 1;
+    m_clickedRow = 0;
+    emit resetDone();
+    emit currentRowChanged(m_currentRow);
+    return rowcount();
+}
+
+long DataViewBuffer::filteredcount() const
+{
+    return long(m_filtered.size());
 }
 
 DataViewBuffer *DataViewBuffer::getchild(const QString &column)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -133,6 +134,16 @@ public:
     int update();
     bool hasPendingChanges() const;
 
+    // Keeps in sight only the rows `keep` accepts (all rows when it is
+    // empty); the others are set aside in their order, neither shown nor
+    // counted nor found, but written by update() like the rest. Every call
+    // asks again about the whole set: `keep` gets the row numbers it has
+    // with the rows set aside put back in their places, and may read them
+    // through getitem(). retrieve() and reset() drop the rows set aside with
+    // the others. Gives the number of rows in sight; the first is current.
+    long filter(const std::function<bool(long row)> &keep);
+    long filteredcount() const;
+
     // The list of a drop-down column (owned by this buffer), nullptr when the
     // column has no drop-down.
     DataViewBuffer *getchild(const QString &column);
@@ -160,6 +171,12 @@ public:
     // rows added, -1 on failure.
     void setImporter(std::shared_ptr<DataViewImporter> importer);
     long importfile(const QString &path);
+
+    // A value as a column of this definition stores it (text within its
+    // width, a decimal rounded half away from zero to its places, a whole
+    // year), or why it does not fit, naming the column. For loads that stream
+    // their rows past the buffer.
+    ItemResult converted(const DataViewColumn &column, const CellValue &value, CellValue *result) const;
 
 signals:
     void aboutToReset();
@@ -194,16 +211,19 @@ private:
     CellValue computedValue(const Row &row, const DataViewComputedField &field) const;
     QString label(const QString &column) const;
     ItemResult store(long row, int column, const CellValue &value);
-    ItemResult converted(const DataViewColumn &column, const CellValue &value, CellValue *result) const;
     ItemResult refused(const QString &message, bool tellOperator) const;
     void reportDatabaseError(const QString &what) const;
     bool writePending(std::unordered_map<QString, QSqlQuery> &prepared, QString *failedRow);
     void retrieveChildren();
+    void restoreFiltered();
 
     DataViewDefinition m_definition;
     Connection *m_connection = nullptr;
     std::vector<Row> m_rows;
     std::vector<Row> m_deleted;
+    // Rows set aside by filter(), each with its place in the whole set.
+    std::vector<Row> m_filtered;
+    std::vector<long> m_filteredAt;
     std::map<QString, std::unique_ptr<DataViewBuffer>> m_children;
     std::map<QString, QString> m_texts;
     std::map<QString, bool> m_visible;

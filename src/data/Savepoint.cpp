@@ -49,6 +49,20 @@ void Savepoint::rollback()
     if (!m_open)
         return;
     m_open = false;
+    // A lost connection took the savepoint with it.
+    if (!m_connection.isConnected())
+        return;
+    // Nothing but this savepoint's work was pending: ending the whole
+    // transaction also lets go of SQLite's write lock, so other programs can
+    // write while the operator corrects the entries.
+    if (m_beganWrite && m_connection.engine() == Connection::Engine::SQLite) {
+        const QString code = m_connection.dbErrorCode();
+        const QString text = m_connection.dbErrorText();
+        m_connection.rollbackWrite();
+        if (!code.isEmpty())
+            m_connection.recordError(code, text);
+        return;
+    }
     // The error that caused the rollback stays the one recorded.
     QSqlQuery query(m_connection.database());
     query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
@@ -67,16 +81,8 @@ bool Savepoint::commit()
     const QString text = m_connection.dbErrorText();
     // PostgreSQL ends its transaction on a failed commit, savepoint and all.
     // A SQLite commit that met a lock leaves the transaction open.
-    if (m_connection.engine() == Connection::Engine::SQLite && m_connection.isWriting()) {
-        if (m_beganWrite) {
-            // Nothing but this savepoint's work was pending: ending the whole
-            // transaction also lets go of the write lock.
-            m_open = false;
-            m_connection.rollbackWrite();
-        } else {
-            rollback();
-        }
-    }
+    if (m_connection.engine() == Connection::Engine::SQLite && m_connection.isWriting())
+        rollback();
     m_open = false;
     m_connection.recordError(code, text);
     return false;

@@ -2,6 +2,8 @@
 
 #include <QMetaType>
 
+#include <cmath>
+
 QVariant SqlValue::fromDecimal(const Decimal &value)
 {
     if (value.isNull())
@@ -38,4 +40,32 @@ Decimal SqlValue::toDecimal(const QVariant &value, int places)
     // calculation to name it.
     const Decimal kept = result.rounded(places);
     return kept.isNull() ? result : kept;
+}
+
+std::optional<double> SqlValue::toDouble(const QVariant &value, int places)
+{
+    if (value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        // Whole numbers up to 2^53 are exact doubles; larger ones go the long way.
+        if (std::llabs(value.toLongLong()) < (1LL << 53))
+            return double(value.toLongLong());
+        break;
+    case QMetaType::Double: {
+        // A double that rounding to the column's places leaves alone is the
+        // double its decimal text gives back.
+        const double number = value.toDouble();
+        if (std::isfinite(number) && places >= 0 && places <= 6 && std::fabs(number) < std::pow(10.0, 15 - places)) {
+            const double scale = std::pow(10.0, places);
+            if (std::nearbyint(number * scale) / scale == number)
+                return number;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return toDecimal(value, places).toDouble();
 }

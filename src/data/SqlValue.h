@@ -20,4 +20,9 @@ QVariant fromDecimal(const Decimal &value);
 // number gives null.
 Decimal toDecimal(const QVariant &value, int places = 0);
 
+// The same value as the nearest double: toDecimal(value, places).toDouble(),
+// without the decimal detour for the usual stored numbers, which already
+// carry no more than `places` places.
+std::optional<double> toDouble(const QVariant &value, int places);
+
 } // namespace SqlValue

@@ -8,6 +8,7 @@
 #include "RateLookups.h"
 #include "RatingChain.h"
 #include "RatingRecord.h"
+#include "Savepoint.h"
 #include "SqlValue.h"
 
 #include <QSqlError>
@@ -34,19 +35,6 @@ class ProducerKeys
 public:
     explicit ProducerKeys(Connection &sqlca) : m_sqlca(sqlca), m_query(sqlca.database()) {}
 
-    // Ends a run that went well. The cursor would otherwise outlive it in the
-    // open transaction, and the next run on the connection could not declare
-    // it again. (A failed run leaves a transaction that is rolled back anyway.)
-    void close()
-    {
-        if (!m_declared)
-            return;
-        m_query.finish();
-        QSqlQuery close(m_sqlca.database());
-        close.exec(QStringLiteral("CLOSE tuvary_rate_producers"));
-        m_declared = false;
-    }
-
     bool open(const std::optional<ProducerBatch::Key> &only)
     {
         const QString sql = QString::fromLatin1(producersSql)
@@ -59,7 +47,6 @@ public:
                 m_error = databaseErrorLine(declare.lastError());
                 return false;
             }
-            m_declared = true;
             return fetchBatch();
         }
         m_query.setForwardOnly(m_sqlca.engine() == Connection::Engine::SQLite);
@@ -109,7 +96,6 @@ private:
     Connection &m_sqlca;
     QSqlQuery m_query;
     bool m_batched = false;
-    bool m_declared = false;
     int m_batchSize = 0;
     QString m_error;
 };
@@ -123,7 +109,9 @@ public:
     explicit HistoryQuery(Connection &sqlca) : m_query(sqlca.database())
     {
         m_query.setForwardOnly(sqlca.engine() == Connection::Engine::SQLite);
-        m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        // PostgreSQL's numbers arrive as their exact text; SQLite's stay doubles.
+        if (sqlca.engine() == Connection::Engine::PostgreSQL)
+            m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         m_prepared = m_query.prepare(QString::fromLatin1(historySql));
         const auto definition = Definitions::d_farm_info();
         for (int i = 0; i < historyColumnCount; ++i) {
@@ -151,7 +139,7 @@ public:
         while (m_query.next()) {
             for (int i = 0; i < historyColumnCount; ++i) {
                 const QVariant stored = m_query.value(i);
-                values[i] = SqlValue::toDecimal(stored, m_places[i]).toDouble();
+                values[i] = SqlValue::toDouble(stored, m_places[i]);
                 if (!stored.isNull() && !values[i])
                     notices << QStringLiteral("not_a_number:farm_info:%1:%2")
                                    .arg(m_query.value(0).toString(), QLatin1String(historyColumns[i]));
@@ -199,6 +187,14 @@ long ProducerBatch::producerCount()
 ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const std::function<bool(const Rating &)> &each)
 {
     m_error.clear();
+    // One read for the whole run: every producer is rated against the same
+    // snapshot of the tables, without a lock taken and let go per statement.
+    Savepoint snapshot(m_sqlca, Savepoint::Access::Read);
+    if (!snapshot.isOpen()) {
+        m_error = QStringLiteral("cannot read the database. ")
+                  + databaseErrorLine(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText());
+        return Outcome::DatabaseFailed;
+    }
     ProducerKeys producers(m_sqlca);
     if (!producers.open(only)) {
         m_error = QStringLiteral("cannot read the producers. ") + producers.error();
@@ -251,15 +247,12 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
             if (rating.decision.missingFigure)
                 rating.notices << ratingNoticeCode(*rating.decision.missingFigure);
         }
-        if (!each(rating)) {
-            producers.close();
+        if (!each(rating))
             return Outcome::Stopped;
-        }
     }
     if (!producers.error().isEmpty()) {
         m_error = QStringLiteral("cannot read the producers. ") + producers.error();
         return Outcome::DatabaseFailed;
     }
-    producers.close();
     return Outcome::Done;
 }

@@ -18,6 +18,8 @@ CliRun runCli(const QStringList &arguments, const QString &home, qint64 limitFil
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+    // The program folder too, where init --demo writes its rate file.
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(home);
     if (!outputFile.isEmpty())

@@ -15,9 +15,10 @@ struct CliRun
 // The options that point tuvary-cli at a database; --dbparm only when there is one.
 QStringList connectionOptions(const QString &dbms, const QString &database, const QString &dbParm);
 
-// Runs tuvary-cli in `home`, which is also its configuration folder, so that
-// no real configuration file takes part. `limitFileBytes` caps the size of every
-// file the program writes, as a full disk would; `outputFile` takes its
-// standard output instead of the pipe.
+// Runs tuvary-cli in `home`, which is also its configuration folder and the
+// parent of its program folder, so that no real configuration file or rate
+// file takes part. `limitFileBytes` caps the size of every file the program
+// writes, as a full disk would; `outputFile` takes its standard output
+// instead of the pipe.
 CliRun runCli(const QStringList &arguments, const QString &home, qint64 limitFileBytes = 0,
               const QString &outputFile = QString());

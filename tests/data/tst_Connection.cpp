@@ -83,6 +83,7 @@ void ConnectionTest::decimalsTravelExactly()
     TestDatabase db(backend);
     if (!db.isReady())
         return;
+    QVERIFY(db.connection().beginWrite());
     QSqlQuery insert(db.connection().database());
     insert.prepare(QStringLiteral("INSERT INTO farm_info (year, ssn_taxid, stat_code, county_code, liability, "
                                   "acres_plt, yield) VALUES (?, ?, ?, ?, ?, ?, ?)"));
@@ -129,6 +130,7 @@ void ConnectionTest::metacharactersStoredLiterally()
     if (!db.isReady())
         return;
     const QString name = QStringLiteral("O'Brien\"; DROP TABLE farm_info; --\\%_");
+    QVERIFY(db.connection().beginWrite());
     QSqlQuery insert(db.connection().database());
     insert.prepare(QStringLiteral("INSERT INTO company_db (company_nm) VALUES (?)"));
     insert.addBindValue(name);

@@ -201,6 +201,15 @@ void SavingTest::failedWriteUndoesTheOtherBuffers()
     QVERIFY2(messages.shown.first().text.contains(QLatin1String("farm_info")), qPrintable(messages.shown.first().text));
     QCOMPARE(sheet.header->getitemstatus(1), DataViewBuffer::RowStatus::DataModified);
     QCOMPARE(sheet.history->getitemstatus(duplicate), DataViewBuffer::RowStatus::NewModified);
+    // Another program can write while the operator corrects the entries.
+    Connection other;
+    db.configure(other);
+    if (backend == QLatin1String("sqlite"))
+        other.DbParm = QStringLiteral("QSQLITE_BUSY_TIMEOUT=100");
+    QCOMPARE(other.connect(), 0);
+    QVERIFY2(other.beginWrite() && execOn(other, QStringLiteral("UPDATE producer_info SET first_name = 'Other'")),
+             lastErrorOf(other).constData());
+    QVERIFY(other.commit());
     // The header's write was undone too: nothing of the save is pending or committed.
     QVERIFY(db.connection().commit());
     QCOMPARE(storedState(db.connection()), QStringLiteral("Stored 2000"));

@@ -29,6 +29,10 @@ bool insert(TestDatabase &db, const QString &table, const QList<Column> &columns
         names << column.first;
         places << QStringLiteral("?");
     }
+    if (!db.connection().beginWrite()) {
+        QTest::qFail(qPrintable(table + QStringLiteral(": ") + db.connection().dbErrorText()), __FILE__, __LINE__);
+        return false;
+    }
     QSqlQuery query(db.connection().database());
     query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(", "), places.join(", ")));
     for (const Column &column : columns)

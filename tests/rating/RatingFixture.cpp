@@ -95,6 +95,10 @@ QList<std::pair<QString, std::optional<QString>>> RatingFixture::namedFigures(co
 bool RatingFixture::addProducer(TestDatabase &db, const QString &ssn, const QString &county,
                                 const QList<HistoryRows::Row> &years)
 {
+    if (!db.connection().beginWrite()) {
+        QTest::qFail(qPrintable(db.connection().dbErrorText()), __FILE__, __LINE__);
+        return false;
+    }
     QSqlQuery insert(db.connection().database());
     insert.prepare(QStringLiteral("INSERT INTO producer_info (ssn_taxid, state_code, county_code) VALUES (?, ?, ?)"));
     insert.addBindValue(ssn);

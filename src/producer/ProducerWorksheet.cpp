@@ -1,0 +1,405 @@
+#include "ProducerWorksheet.h"
+
+#include "BufferSave.h"
+#include "DataViewBuffer.h"
+#include "DataViewFieldEditor.h"
+#include "DataViewForm.h"
+#include "DataViewFormView.h"
+#include "DataViewGrid.h"
+#include "Definitions.h"
+#include "Globals.h"
+#include "Messages.h"
+#include "RatingChain.h"
+#include "SheetHost.h"
+#include "SheetMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor worksheetGrey(192, 192, 192);
+const int statusSeconds = 8;
+
+bool within(const QWidget *widget, const QWidget *area)
+{
+    // Popups and dialogs count as inside whatever widget they belong to.
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == area)
+            return true;
+    }
+    return false;
+}
+
+bool editorChanged(const DataViewWidget *control)
+{
+    const QWidget *editor = control->activeEditor();
+    return editor && !DataViewFieldEditor::isUnchanged(editor);
+}
+
+} // namespace
+
+ProducerWorksheet::ProducerWorksheet(Connection &sqlca, SheetHost *host, RatingDisplay::Worksheet kind,
+                                     const QString &headerName, const QString &historyName, QWidget *parent)
+    : Sheet(sqlca, host, parent), m_kind(kind),
+      m_header(std::make_unique<DataViewBuffer>(Definitions::d_producer_info())),
+      m_history(std::make_unique<DataViewBuffer>(Definitions::d_farm_info())),
+      m_chain(std::make_unique<RatingChain>(*m_history, sqlca))
+{
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, worksheetGrey);
+    setPalette(colours);
+
+    ldwc_state_code = m_header->getchild(QStringLiteral("state_code"));
+    ldwc_countyname = m_header->getchild(QStringLiteral("county_name"));
+    ldwc_state_abbrev = m_header->getchild(QStringLiteral("state_abbrev"));
+    idwc_agency = m_header->getchild(QStringLiteral("agency_cd"));
+
+    m_headerControl = new DataViewForm(*m_header, this);
+    m_headerControl->setObjectName(headerName);
+    m_headerControl->setAccessibleName(headerName);
+    m_headerControl->formView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_historyControl = new DataViewGrid(*m_history, this);
+    m_historyControl->setObjectName(historyName);
+    m_historyControl->setAccessibleName(historyName);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 8);
+    layout->setSpacing(6);
+    layout->addWidget(m_headerControl);
+    layout->addWidget(m_historyControl, 1);
+    setTabOrder(m_headerControl, m_historyControl);
+
+    // Ahead of the header form and its field editors, which keep Tab to themselves.
+    qApp->installEventFilter(this);
+    connect(m_header.get(), &DataViewBuffer::itemChanged, this, &ProducerWorksheet::headerItemChanged);
+    connect(qApp, &QApplication::focusChanged, this, &ProducerWorksheet::focusChanged);
+}
+
+ProducerWorksheet::~ProducerWorksheet()
+{
+    qApp->removeEventFilter(this);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    // The controls present the buffers and go first.
+    delete m_headerControl;
+    delete m_historyControl;
+}
+
+QSize ProducerWorksheet::sizeHint() const
+{
+    return QSize(1000, 580);
+}
+
+const RatingFigures &ProducerWorksheet::figures() const
+{
+    return *m_chain;
+}
+
+bool ProducerWorksheet::hasUnsavedChanges() const
+{
+    return m_writtenSinceSave || m_header->hasPendingChanges() || m_history->hasPendingChanges()
+           || editorChanged(m_headerControl) || editorChanged(m_historyControl);
+}
+
+long ProducerWorksheet::positionList(DataViewBuffer &list, const QString &column, const QString &value)
+{
+    const long row = list.find(column, value, 1, list.rowcount());
+    list.selectrow(0, false);
+    list.setrow(row);
+    if (row > 0)
+        list.selectrow(row, true);
+    return row;
+}
+
+void ProducerWorksheet::setHistoryColumn(const QString &column, const QString &value)
+{
+    for (long row = 1; row <= m_history->rowcount(); ++row)
+        m_history->setitem(row, column, value);
+}
+
+void ProducerWorksheet::writeWithoutCommit(DataViewBuffer &buffer)
+{
+    // A refused write has been reported by the view and stays pending there.
+    if (buffer.hasPendingChanges() && buffer.update() == 1)
+        m_writtenSinceSave = true;
+}
+
+// Header item changes: the worksheet's own changes to the header run no branch.
+void ProducerWorksheet::headerItemChanged(long, const QString &column)
+{
+    if (m_settingHeader)
+        return;
+    QScopedValueRollback<bool> own(m_settingHeader, true);
+    if (column == QLatin1String("state_code"))
+        farmingStateChanged();
+    else if (column == QLatin1String("county_name"))
+        farmingCountyChanged();
+    else if (column == QLatin1String("state_abbrev"))
+        mailingStateChanged();
+}
+
+void ProducerWorksheet::farmingStateChanged()
+{
+    const long row = m_header->getrow();
+    ldwc_state_code->setrow(ldwc_state_code->find(QStringLiteral("state_code"),
+                                                  m_header->getitemstring(row, QStringLiteral("state_code")), 1,
+                                                  ldwc_state_code->rowcount()));
+    is_state_cd = ldwc_state_code->getitemstring(ldwc_state_code->getrow(), QStringLiteral("state_code"));
+    ldwc_countyname->retrieve(is_state_cd);
+    m_header->setitem(row, QStringLiteral("county_name"), QStringLiteral(""));
+    Messages::show(QStringLiteral("Reselect County"), QStringLiteral("You must reselect a county..."),
+                   Messages::Icon::Information);
+    setHistoryColumn(QStringLiteral("stat_code"), is_state_cd);
+    setHistoryColumn(QStringLiteral("county_code"), QStringLiteral("000"));
+}
+
+void ProducerWorksheet::farmingCountyChanged()
+{
+    const QString chosen = m_header->getitemstring(m_header->getrow(), QStringLiteral("county_name"));
+    const long row = ldwc_countyname->find(QStringLiteral("county_name"), chosen, 1, ldwc_countyname->rowcount());
+    if (row < 1)
+        return; // not a county of the farming state's list
+    ldwc_countyname->setrow(row);
+    is_county_cd = ldwc_countyname->getitemstring(row, QStringLiteral("county_code"));
+    m_header->setitem(il_currrow, QStringLiteral("county_code"), is_county_cd);
+    setHistoryColumn(QStringLiteral("county_code"), is_county_cd);
+}
+
+void ProducerWorksheet::mailingStateChanged()
+{
+    const QString chosen = m_header->getitemstring(m_header->getrow(), QStringLiteral("state_abbrev"));
+    const long row = ldwc_state_abbrev->find(QStringLiteral("state_abbrev"), chosen, 1, ldwc_state_abbrev->rowcount());
+    ldwc_state_abbrev->setrow(row);
+    state_abbrev_row = ldwc_state_abbrev->getrow();
+    gs_state_abbrev = ldwc_state_abbrev->getitemstring(state_abbrev_row, QStringLiteral("state_abbrev"));
+}
+
+void ProducerWorksheet::focusChanged(QWidget *old, QWidget *now)
+{
+    if (m_settingHeader || m_leavingHeader || !within(old, m_headerControl) || within(now, m_headerControl))
+        return;
+    // A message box or a list popping up over the header is no move away
+    // from it, nor is the focus going nowhere (the program left for another
+    // one, windows being torn down): the operator comes back to the header.
+    if (!now || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    QScopedValueRollback<bool> leaving(m_leavingHeader, true);
+    headerFocusLost();
+}
+
+bool ProducerWorksheet::acceptEntries()
+{
+    return m_headerControl->acceptText() && m_historyControl->acceptText();
+}
+
+void ProducerWorksheet::resetResultLabels()
+{
+    // The results shown no longer match the rows.
+    m_history->setText(QStringLiteral("t_yield_t"), QStringLiteral(" T-Yield ="));
+    m_history->setText(QStringLiteral("suggested_rate"), QStringLiteral(" Rate ="));
+}
+
+void ProducerWorksheet::ue_insertrow()
+{
+    m_historyControl->setFocus();
+    const long ll_newrow = m_history->insertrow(0);
+    m_history->scrolltorow(ll_newrow);
+    m_history->setitem(ll_newrow, QStringLiteral("ssn_taxid"), is_ssn);
+    m_history->setitem(ll_newrow, QStringLiteral("stat_code"), is_state_cd);
+    m_history->setitem(ll_newrow, QStringLiteral("county_code"), is_county_cd);
+    m_history->setitem(ll_newrow, QStringLiteral("crop_code"), QStringLiteral("041"));
+    m_history->setcolumn(1);
+    resetResultLabels();
+}
+
+void ProducerWorksheet::ue_deleterow()
+{
+    m_history->deleterow(0);
+    m_history->setcolumn(1);
+    resetResultLabels();
+}
+
+bool ProducerWorksheet::save()
+{
+    if (!acceptEntries())
+        return false;
+    if (!saveBuffers(sqlca(), {m_history.get(), m_header.get()}))
+        return false;
+    m_writtenSinceSave = false;
+    if (host() && host()->statusLine())
+        host()->statusLine()->showMessage(QStringLiteral("Saved."), statusSeconds * 1000);
+    return true;
+}
+
+void ProducerWorksheet::ue_save()
+{
+    save();
+}
+
+bool ProducerWorksheet::askToSaveBeforeClosing()
+{
+    const int answer = Messages::show(QStringLiteral("Save"), QStringLiteral("Do you want to save before closing"),
+                                      Messages::Icon::Question, Messages::Buttons::YesNoCancel, 1);
+    if (answer == 1)
+        return save();
+    return answer == 2;
+}
+
+void ProducerWorksheet::ue_close()
+{
+    if (!askToSaveBeforeClosing())
+        return;
+    m_closeAnswered = true;
+    if (!close())
+        m_closeAnswered = false;
+}
+
+bool ProducerWorksheet::queryClose()
+{
+    if (m_closeAnswered || !hasUnsavedChanges())
+        return true;
+    return askToSaveBeforeClosing();
+}
+
+void ProducerWorksheet::closeEvent(QCloseEvent *event)
+{
+    Sheet::closeEvent(event);
+    // A closing worksheet writes nothing more: the focus leaving it is no
+    // move away from the header.
+    if (event->isAccepted())
+        disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
+void ProducerWorksheet::ue_recalc()
+{
+    // The entry being typed counts; a refused one has been told and stops here.
+    if (!acceptEntries())
+        return;
+    if (m_history->rowcount() < 1) {
+        const Messages::Message none = RatingDisplay::noRowsMessage(m_kind);
+        Messages::show(none.title, none.text, none.icon, none.buttons, none.defaultButton);
+        return;
+    }
+    m_chain->is_state_cd = is_state_cd;
+    m_chain->is_county_cd = is_county_cd;
+    m_chain->recalc();
+    post("ue_display");
+}
+
+void ProducerWorksheet::ue_display()
+{
+    const RatingDisplay::Decision decision = RatingDisplay::ue_display(*m_chain, gl_max_db_year, m_kind);
+    m_history->setText(QStringLiteral("suggested_rate"), decision.suggested_rate);
+    if (decision.t_yield_t)
+        m_history->setText(QStringLiteral("t_yield_t"), *decision.t_yield_t);
+    if (decision.aph_t)
+        m_history->setText(QStringLiteral("aph_t"), *decision.aph_t);
+    // The printouts read the figures of this recalculation, whichever way it went.
+    setPrintable(decision.outcome == RatingDisplay::Outcome::Rated);
+    if (decision.missingFigure && host() && host()->statusLine())
+        host()->statusLine()->showMessage(ratingNoticeText(*decision.missingFigure), statusSeconds * 1000);
+}
+
+void ProducerWorksheet::ue_print()
+{
+    if (m_printable)
+        emit printRequested(Printout::WorkSheet, Output::Printer);
+}
+
+void ProducerWorksheet::ue_printwragre()
+{
+    if (m_printable)
+        emit printRequested(Printout::WrittenAgreement, Output::Printer);
+}
+
+void ProducerWorksheet::ue_previewprint()
+{
+    if (m_printable)
+        emit printRequested(Printout::WorkSheet, Output::Preview);
+}
+
+void ProducerWorksheet::ue_previewwragre()
+{
+    if (m_printable)
+        emit printRequested(Printout::WrittenAgreement, Output::Preview);
+}
+
+void ProducerWorksheet::ue_pdfprint()
+{
+    if (m_printable)
+        emit printRequested(Printout::WorkSheet, Output::Pdf);
+}
+
+void ProducerWorksheet::ue_pdfwragre()
+{
+    if (m_printable)
+        emit printRequested(Printout::WrittenAgreement, Output::Pdf);
+}
+
+void ProducerWorksheet::setPrintable(bool printable)
+{
+    m_printable = printable;
+    applyPrintItems();
+}
+
+void ProducerWorksheet::applyPrintItems()
+{
+    if (!sheetMenu())
+        return;
+    for (const char *name : {"m_printwrittenagreement", "m_print", "m_previewprint", "m_previewwrittenagreement",
+                             "m_pdfprint", "m_pdfwrittenagreement"}) {
+        if (QAction *item = sheetMenu()->item(QLatin1String(name)))
+            item->setEnabled(m_printable);
+    }
+}
+
+void ProducerWorksheet::showEvent(QShowEvent *event)
+{
+    // The frame gives the sheet its menu just before it shows it.
+    applyPrintItems();
+    Sheet::showEvent(event);
+    fitHeader();
+}
+
+void ProducerWorksheet::resizeEvent(QResizeEvent *event)
+{
+    Sheet::resizeEvent(event);
+    fitHeader();
+}
+
+bool ProducerWorksheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && within(static_cast<QWidget *>(watched), m_headerControl)
+        && tabsOutOfHeader(*static_cast<QKeyEvent *>(event)))
+        return true;
+    return Sheet::eventFilter(watched, event);
+}
+
+bool ProducerWorksheet::tabsOutOfHeader(const QKeyEvent &key)
+{
+    if (key.key() != Qt::Key_Tab || key.modifiers() != Qt::NoModifier)
+        return false;
+    const QList<DataViewField> fields = m_header->definition().tabFields();
+    if (fields.isEmpty() || m_header->getcolumnname() != fields.last().name)
+        return false;
+    if (!m_headerControl->acceptText())
+        return true; // the refused entry stays for the operator to correct
+    m_historyControl->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void ProducerWorksheet::fitHeader()
+{
+    // The header holds one producer: exactly one block high at the width it has.
+    DataViewFormView *view = m_headerControl->formView();
+    const int height = view->formLayout().blockHeight() + 2 * view->frameWidth();
+    if (m_headerControl->height() != height)
+        m_headerControl->setFixedHeight(height);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "RatingDisplay.h"
+#include "Sheet.h"
+
+#include <memory>
+
+class DataViewBuffer;
+class DataViewForm;
+class DataViewGrid;
+class QKeyEvent;
+class RatingChain;
+struct RatingFigures;
+
+// What both producer worksheets share: the producer header above the
+// crop-history grid, the farming state and county cascade of the header, the
+// row commands, the save with its prompt on closing, and the rating of the
+// rows with its result lines and print commands. The two worksheets differ in
+// how they load and in what leaving the header writes.
+class ProducerWorksheet : public Sheet
+{
+    Q_OBJECT
+
+public:
+    enum class Printout { WorkSheet, WrittenAgreement };
+    Q_ENUM(Printout)
+    // Where a printout goes: the default printer, a preview, a PDF file.
+    enum class Output { Printer, Preview, Pdf };
+    Q_ENUM(Output)
+
+    ~ProducerWorksheet() override;
+
+    QString menuName() const override { return QStringLiteral("m_sheet_producer"); }
+    QSize sizeHint() const override;
+
+    DataViewBuffer &header() const { return *m_header; }
+    DataViewBuffer &history() const { return *m_history; }
+    DataViewForm *headerControl() const { return m_headerControl; }
+    DataViewGrid *historyControl() const { return m_historyControl; }
+
+    // The figures of the last recalculation, which the printouts read.
+    const RatingFigures &figures() const;
+    // Whether the last recalculation rated the producer; the print commands
+    // are enabled exactly then.
+    bool printable() const { return m_printable; }
+    // Changes the operator has not saved: pending in the views, typed into
+    // an open field, or written on leaving the header and not yet committed.
+    bool hasUnsavedChanges() const;
+
+    // The producer on the worksheet and the positions of the producer's
+    // state, county and mailing state in their drop-down lists.
+    QString is_ssn;
+    QString is_new_ssn;
+    QString is_state_cd;
+    QString is_county_cd;
+    QString is_state_abbrev;
+    long il_currrow = 0;
+    long state_code_row = 0;
+    long county_code_row = 0;
+    long state_abbrev_row = 0;
+
+public slots:
+    void ue_insertrow();
+    void ue_deleterow();
+    void ue_save();
+    void ue_close();
+    void ue_recalc();
+    void ue_display();
+    void ue_print();
+    void ue_printwragre();
+    void ue_previewprint();
+    void ue_previewwragre();
+    void ue_pdfprint();
+    void ue_pdfwragre();
+
+signals:
+    // A File menu print command for a rated producer.
+    void printRequested(ProducerWorksheet::Printout kind, ProducerWorksheet::Output output);
+
+protected:
+    ProducerWorksheet(Connection &sqlca, SheetHost *host, RatingDisplay::Worksheet kind, const QString &headerName,
+                      const QString &historyName, QWidget *parent);
+
+    // What leaving the header does; the two worksheets write differently.
+    virtual void headerFocusLost() = 0;
+
+    // Writes the view's pending changes without committing them.
+    void writeWithoutCommit(DataViewBuffer &buffer);
+    // Sets a column of every history row.
+    void setHistoryColumn(const QString &column, const QString &value);
+    void setPrintable(bool printable);
+    // Positions a drop-down list on the row holding `value` in `column`,
+    // highlighting it; gives the row, 0 when the list lacks the value.
+    static long positionList(DataViewBuffer &list, const QString &column, const QString &value);
+
+    bool queryClose() override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The header's drop-down lists.
+    DataViewBuffer *ldwc_state_code = nullptr;
+    DataViewBuffer *ldwc_countyname = nullptr;
+    DataViewBuffer *ldwc_state_abbrev = nullptr;
+    DataViewBuffer *idwc_agency = nullptr;
+
+private:
+    bool save();
+    bool acceptEntries();
+    // Yes saves (and a failed save answers as Cancel), No closes, Cancel stays.
+    bool askToSaveBeforeClosing();
+    void resetResultLabels();
+    void applyPrintItems();
+    void fitHeader();
+    void headerItemChanged(long row, const QString &column);
+    void farmingStateChanged();
+    void farmingCountyChanged();
+    void mailingStateChanged();
+    void focusChanged(QWidget *old, QWidget *now);
+    // Tab from the header's last field goes on into the crop history.
+    bool tabsOutOfHeader(const QKeyEvent &key);
+
+    RatingDisplay::Worksheet m_kind;
+    std::unique_ptr<DataViewBuffer> m_header;
+    std::unique_ptr<DataViewBuffer> m_history;
+    std::unique_ptr<RatingChain> m_chain;
+    DataViewForm *m_headerControl = nullptr;
+    DataViewGrid *m_historyControl = nullptr;
+    bool m_printable = false;
+    bool m_writtenSinceSave = false;
+    bool m_closeAnswered = false;
+    bool m_settingHeader = false;
+    bool m_leavingHeader = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ProducerWorksheet.h"
+
+// The worksheet for a producer not yet in the database: one empty header row
+// and an empty history grid, keyed by what the operator enters, rated on
+// request and written to the database by Save.
+class w_newproducer_farm_info : public ProducerWorksheet
+{
+    Q_OBJECT
+
+public:
+    w_newproducer_farm_info(Connection &sqlca, SheetHost *host, QWidget *parent = nullptr);
+
+    QString windowClass() const override { return QStringLiteral("w_newproducer_farm_info"); }
+
+protected:
+    // Carries the SSN or tax id typed into the header into every history row
+    // and writes the rows without committing; the header waits for Save.
+    void headerFocusLost() override;
+};

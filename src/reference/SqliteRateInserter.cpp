@@ -1,0 +1,96 @@
+#include "SqliteRateInserter.h"
+
+#include "Connection.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace {
+
+// The text as UTF-8 in a buffer that is reused row after row: rate files are
+// plain ASCII, which needs no conversion and no new allocation.
+void utf8Into(const QString &text, QByteArray &bytes)
+{
+    const qsizetype size = text.size();
+    const QChar *characters = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (characters[i].unicode() >= 0x80) {
+            bytes = text.toUtf8();
+            return;
+        }
+    }
+    bytes.resize(size);
+    char *to = bytes.data();
+    for (qsizetype i = 0; i < size; ++i)
+        to[i] = char(characters[i].unicode());
+}
+
+} // namespace
+
+SqliteRateInserter::SqliteRateInserter(Connection &sqlca) : m_sqlca(sqlca)
+{
+    const QVariant handle = sqlca.database().driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_db = *static_cast<sqlite3 *const *>(handle.data());
+}
+
+SqliteRateInserter::~SqliteRateInserter()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool SqliteRateInserter::recordError()
+{
+    m_sqlca.recordError(QString::number(sqlite3_extended_errcode(m_db)), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return false;
+}
+
+bool SqliteRateInserter::prepare(const QByteArray &statement)
+{
+    if (!m_db) {
+        m_sqlca.recordError(QStringLiteral("-1"), QStringLiteral("The SQLite connection gives no handle to write with."));
+        return false;
+    }
+    if (sqlite3_prepare_v3(m_db, statement.constData(), int(statement.size()), SQLITE_PREPARE_PERSISTENT, &m_statement,
+                           nullptr)
+        != SQLITE_OK)
+        return recordError();
+    return true;
+}
+
+bool SqliteRateInserter::insert(const std::vector<CellValue> &row)
+{
+    int result = SQLITE_OK;
+    m_texts.resize(row.size());
+    for (size_t i = 0; i < row.size() && result == SQLITE_OK; ++i) {
+        const int parameter = int(i) + 1;
+        const CellValue &value = row[i];
+        switch (value.kind()) {
+        case CellValue::Kind::Null:
+            result = sqlite3_bind_null(m_statement, parameter);
+            break;
+        case CellValue::Kind::Integer:
+            result = sqlite3_bind_int(m_statement, parameter, *value.toInteger());
+            break;
+        case CellValue::Kind::Text:
+        case CellValue::Kind::Decimal: {
+            // Decimals go as their exact text, as everywhere else; the
+            // column's numeric affinity stores them as numbers.
+            // Kept until the step has run, so SQLite need not copy it.
+            QByteArray &text = m_texts[i];
+            utf8Into(value.toText(), text);
+            result = sqlite3_bind_text(m_statement, parameter, text.constData(), int(text.size()), SQLITE_STATIC);
+            break;
+        }
+        }
+    }
+    if (result == SQLITE_OK)
+        result = sqlite3_step(m_statement);
+    const bool done = result == SQLITE_DONE;
+    if (!done)
+        recordError();
+    sqlite3_reset(m_statement);
+    return done;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "DataViewBuffer.h"
+#include "DataViewForm.h"
+#include "DataViewFormView.h"
+#include "DataViewGrid.h"
+#include "DataViewTableView.h"
+#include "ProducerWorksheet.h"
+#include "SheetMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+
+// Operator actions on a worksheet: picking from a header drop-down, typing
+// into header fields and grid cells, and the state of its print items.
+namespace WorksheetDriver {
+
+inline bool printItemsEnabled(const ProducerWorksheet &sheet)
+{
+    const QAction *agreement = sheet.sheetMenu()->item("m_printwrittenagreement");
+    const QAction *worksheet = sheet.sheetMenu()->item("m_print");
+    return agreement->isEnabled() && worksheet->isEnabled();
+}
+
+inline bool printItemsDisabled(const ProducerWorksheet &sheet)
+{
+    return !sheet.sheetMenu()->item("m_printwrittenagreement")->isEnabled()
+           && !sheet.sheetMenu()->item("m_print")->isEnabled();
+}
+
+// Picks the entry shown as `shown` from the drop-down of a header field, and
+// moves on with Tab, as the operator does.
+inline bool chooseInHeader(ProducerWorksheet &sheet, const QString &field, const QString &shown)
+{
+    DataViewFormView *view = sheet.headerControl()->formView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->fieldRect(1, field).center());
+    auto *combo = qobject_cast<QComboBox *>(view->activeEditor());
+    if (!combo || combo->findText(shown) < 0)
+        return false;
+    combo->setCurrentIndex(combo->findText(shown));
+    QTest::keyClick(combo, Qt::Key_Tab);
+    return true;
+}
+
+// Clicks into a header field and types over its value (not yet taken).
+inline void typeInHeader(ProducerWorksheet &sheet, const QString &field, const QString &text)
+{
+    DataViewFormView *view = sheet.headerControl()->formView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->fieldRect(1, field).center());
+    QTest::keyClicks(view->activeEditor(), text);
+}
+
+// Each key goes where the focus is when it is typed, as the first key opens an editor.
+inline void typeIntoFocus(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+// Clicks into a grid cell and types over its value (not yet taken).
+inline void typeInGrid(ProducerWorksheet &sheet, long row, const QString &field, const QString &text)
+{
+    DataViewGrid *grid = sheet.historyControl();
+    QTest::mouseClick(grid->rowArea(), Qt::LeftButton, {}, grid->fieldRect(row, field).center());
+    typeIntoFocus(text);
+}
+
+} // namespace WorksheetDriver
