@@ -2,6 +2,7 @@
 
 #include "DatabaseSettings.h"
 #include "Messages.h"
+#include "OfficeWindows.h"
 #include "ProducerWindows.h"
 #include "Schema.h"
 #include "w_mdi_main.h"
@@ -89,6 +90,7 @@ bool Application::open()
     }
 
     registerProducerWindows();
+    registerOfficeWindows();
     m_frame = std::make_unique<w_mdi_main>(m_sqlca);
     m_frame->show();
     return true;

@@ -1,10 +1,12 @@
 #include "DemoData.h"
 
 #include "Connection.h"
+#include "CsvWriter.h"
 #include "Decimal.h"
 #include "Savepoint.h"
 #include "SqlValue.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QSqlError>
@@ -173,6 +175,28 @@ const DemoProducer demoProducers[] = {
     {"Walt", "Jorgensen", nullptr, "987-65-4477", "31", "079", "1907 N Webb Rd", "Grand Island", "NE", "68803",
      "31079-600702", "MRC-0105", 0, 0, "300.00", "0.071",
      "152.30 98.60 161.80 88.40 157.20 104.70 149.90 92.10 163.40 155.80"}, // rated
+};
+
+// Crop years the demo database lacks, for demo-history.csv.
+struct DemoExtraYear
+{
+    const char *ssnTaxid;
+    const char *stateCode;
+    const char *countyCode;
+    int yearsBeforeLast;
+    const char *liability;
+    const char *premium;
+    const char *indemnity;
+    const char *acres;
+    const char *yield;
+};
+
+const DemoExtraYear demoExtraYears[] = {
+    {"987-65-4312", "46", "011", 0, "50112.00", "2455.49", "0.00", "227.50", "161.20"},
+    // Mended (the minus sign removed), it gives Karen Wolfe her fifth planted year.
+    {"987-65-4389", "31", "141", 0, "-31240.50", "1437.06", "0.00", "162.50", "181.40"},
+    {"987-65-4356", "19", "015", 6, "34150.25", "1605.06", "2210.75", "197.50", "131.60"},
+    {"987-65-4356", "19", "015", 7, "33980.00", "1597.06", "0.00", "222.50", "168.90"},
 };
 
 const char cornCrop[] = "041";
@@ -515,4 +539,19 @@ QList<QStringList> DemoData::nextYearRates(int lastCropYear)
         }
     }
     return rows;
+}
+
+QByteArray DemoData::historyCsv(int lastCropYear)
+{
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    CsvWriter writer(buffer);
+    writer.writeByteOrderMark();
+    writer.writeRecord({"year", "ssn_taxid", "stat_code", "county_code", "crop_code", "liability", "premium",
+                        "indemnity", "acres_plt", "yield"});
+    for (const DemoExtraYear &row : demoExtraYears)
+        writer.writeRecord({QString::number(lastCropYear - row.yearsBeforeLast), row.ssnTaxid, row.stateCode,
+                            row.countyCode, cornCrop, row.liability, row.premium, row.indemnity, row.acres, row.yield});
+    return text;
 }

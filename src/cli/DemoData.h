@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QStringList>
 
@@ -23,5 +24,10 @@ bool fill(Connection &connection, int lastCropYear);
 // lastCropYear: a row a county and yield band, its ten values as text in the
 // rate table's column order.
 QList<QStringList> nextYearRates(int lastCropYear);
+
+// The text of demo-history.csv: crop years that four demo producers lack in
+// the demo database, as a spreadsheet hands them over, one of them with a
+// negative liability that an import refuses until the line is mended.
+QByteArray historyCsv(int lastCropYear);
 
 } // namespace DemoData

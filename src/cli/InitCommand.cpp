@@ -11,8 +11,10 @@
 #include "Schema.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <memory>
@@ -174,6 +176,13 @@ int runInit(const QStringList &arguments)
 
     const bool demo = parser.isSet(demoOption);
     const int lastCropYear = Clock::today().year() - 1;
+    // Crop years to try an import on, beside a demo SQLite file; one already there is kept.
+    QString demoHistory;
+    if (demo && sqliteFile) {
+        demoHistory = QFileInfo(database).dir().filePath(QStringLiteral("demo-history.csv"));
+        if (QFileInfo::exists(demoHistory))
+            demoHistory.clear();
+    }
     {
         // The tables and the demo rows are committed together or not at all.
         Savepoint everything(*connection, Savepoint::Access::Write);
@@ -190,9 +199,22 @@ int runInit(const QStringList &arguments)
             undo();
             return exitDatabaseFailed;
         }
+        if (!demoHistory.isEmpty()) {
+            QSaveFile file(demoHistory);
+            if (!file.open(QIODevice::WriteOnly) || file.write(DemoData::historyCsv(lastCropYear)) < 0
+                || !file.commit()) {
+                printCliError(QStringLiteral("cannot write %1: %2; the database was left as it was")
+                                  .arg(demoHistory, file.errorString()));
+                everything.rollback();
+                undo();
+                return exitDatabaseFailed;
+            }
+        }
         if (!everything.commit()) {
             printCliError(QStringLiteral("cannot commit the new tables in %1. %2; the database was left as it was")
                               .arg(database, databaseError(*connection)));
+            if (!demoHistory.isEmpty())
+                QFile::remove(demoHistory);
             undo();
             return exitDatabaseFailed;
         }
@@ -202,6 +224,10 @@ int runInit(const QStringList &arguments)
         std::printf("Created the tables in %s with demo data for the crop years %d to %d.\n", qUtf8Printable(database),
                     lastCropYear - 2, lastCropYear);
         DemoRateFile::write(lastCropYear);
+        if (!demoHistory.isEmpty())
+            std::printf("Wrote %s: crop years to import with \"tuvary-cli import history\" (one line needs "
+                        "mending).\n",
+                        qUtf8Printable(demoHistory));
     } else
         std::printf("Created the tables in %s.\n", qUtf8Printable(database));
     return exitDone;

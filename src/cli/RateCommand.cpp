@@ -18,6 +18,7 @@
 #include "ProducerBatch.h"
 #include "RatingChain.h"
 #include "RatingRecordText.h"
+#include "XlsxSheet.h"
 
 #include <QCommandLineParser>
 
@@ -27,7 +28,7 @@
 namespace {
 
 // Text is the readable record of --explain.
-enum class Format { JsonLines, Csv, Text };
+enum class Format { JsonLines, Csv, Xlsx, Text };
 
 using FigureText = std::optional<QString>;
 
@@ -218,6 +219,60 @@ private:
     QByteArray m_line;
 };
 
+// Rates the producers into one sheet: a header row, a row per producer with
+// its key columns frozen, figures as numbers, the expiration as a date.
+// Returns the exit status.
+int rateIntoSheet(Connection &sqlca, const std::optional<ProducerBatch::Key> &only, const QString &out)
+{
+    XlsxSheet sheet(out, QStringLiteral("rate"));
+    if (!sheet.isOpen()) {
+        printCliError(sheet.error());
+        return 1;
+    }
+    QStringList header{"ssn_taxid", "state_code", "county_code", "status"};
+    for (const FigureColumn &column : figureColumns)
+        header << QString::fromLatin1(column.key);
+    header << "expire" << "notices";
+    for (int column = 0; column < header.size(); ++column)
+        sheet.writeText(0, column, header.at(column));
+    sheet.freeze(1, 3);
+    int row = 0;
+    ProducerBatch batch(sqlca);
+    const ProducerBatch::Outcome outcome = batch.run(only, [&](const ProducerBatch::Rating &rating) {
+        ++row;
+        int column = 0;
+        for (const QString &text : {rating.key.ssn_taxid, rating.key.state_code, rating.key.county_code, rating.status})
+            sheet.writeText(row, column++, text);
+        for (const FigureColumn &figure : figureColumns) {
+            if (rating.chain) {
+                if (const FigureText value = figure.value(*rating.chain))
+                    sheet.writeNumber(row, column, Decimal::fromString(*value));
+            }
+            ++column;
+        }
+        if (rating.chain)
+            sheet.writeDate(row, column, rating.chain->idt_expire);
+        sheet.writeText(row, column + 1, rating.notices.join(QLatin1Char(';')));
+        return sheet.error().isEmpty();
+    });
+    switch (outcome) {
+    case ProducerBatch::Outcome::NoSuchProducer:
+        printCliError(batch.error());
+        return 2;
+    case ProducerBatch::Outcome::DatabaseFailed:
+        printCliError(batch.error());
+        return 1;
+    case ProducerBatch::Outcome::Done:
+    case ProducerBatch::Outcome::Stopped:
+        break;
+    }
+    if (!sheet.finish()) {
+        printCliError(sheet.error());
+        return 1;
+    }
+    return 0;
+}
+
 // Rates the producers and writes their lines. Returns the exit status.
 int rateProducers(Connection &sqlca, const std::optional<ProducerBatch::Key> &only, Format format, bool explain)
 {
@@ -265,6 +320,8 @@ int runRate(const QStringList &arguments)
         "--explain shows every step of one producer's rating instead: the rows each walk took, the county rows\n"
         "each lookup matched and every figure with its formula; as text, or with --format jsonl as the usual\n"
         "line with the steps under \"steps\" (null for a producer without history rows).\n"
+        "--format xlsx --out FILE writes one sheet instead: a row per producer, the key columns frozen,\n"
+        "figures as numbers (as text where a spreadsheet number would lose digits).\n"
         "\n"
         "Exit status: 0 done; 1 the database failed or the output could not be written;\n"
         "2 a wrong option or a missing producer."));
@@ -276,11 +333,12 @@ int runRate(const QStringList &arguments)
         {QStringLiteral("county"), QStringLiteral("The producer's county code."), QStringLiteral("code")});
     parser.addOption({QStringLiteral("today"), QStringLiteral("Rate as on this day instead of today."),
                       QStringLiteral("YYYY-MM-DD")});
-    parser.addOption({QStringLiteral("format"), QStringLiteral("jsonl (the default) or csv."),
+    parser.addOption({QStringLiteral("format"), QStringLiteral("jsonl (the default), csv or xlsx."),
                       QStringLiteral("format"), QStringLiteral("jsonl")});
     parser.addOption({QStringLiteral("explain"),
                       QStringLiteral("Show every step of one producer's rating: as readable text, or with --format "
                                      "jsonl as the usual line with the steps under \"steps\".")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("The XLSX file to write."), QStringLiteral("FILE")});
     CliConnection::addOptions(parser);
 
     if (!parser.parse(QStringList{QStringLiteral("tuvary-cli rate")} + arguments)) {
@@ -339,11 +397,19 @@ int runRate(const QStringList &arguments)
         format = Format::JsonLines;
     } else if (formatName == QLatin1String("csv") && !explain) {
         format = Format::Csv;
+    } else if (formatName == QLatin1String("xlsx") && !explain) {
+        format = Format::Xlsx;
     } else if (explain) {
         printCliError(QStringLiteral("--explain writes text, or with --format jsonl JSON, not \"%1\"").arg(formatName));
         return 2;
     } else {
-        printCliError(QStringLiteral("--format must be jsonl or csv, not \"%1\"").arg(formatName));
+        printCliError(QStringLiteral("--format must be jsonl, csv or xlsx, not \"%1\"").arg(formatName));
+        return 2;
+    }
+    const QString out = parser.value(QStringLiteral("out"));
+    if ((format == Format::Xlsx) != !out.isEmpty()) {
+        printCliError(QStringLiteral("--format xlsx writes to the file named by --out FILE; the other formats "
+                                     "write to standard output"));
         return 2;
     }
 
@@ -359,6 +425,8 @@ int runRate(const QStringList &arguments)
                       + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
         return 1;
     }
+    if (format == Format::Xlsx)
+        return rateIntoSheet(sqlca, only, out);
     return rateProducers(sqlca, only, format, explain);
 }
 

@@ -8,6 +8,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -85,7 +86,15 @@ constexpr int mostPlaces = 6176;
 
 BID_UINT128 quantum(int places)
 {
-    // 1E-places carries the wanted exponent.
+    // 1E-places carries the wanted exponent; the usual few are made once.
+    static const std::vector<BID_UINT128> common = [] {
+        std::vector<BID_UINT128> made;
+        for (int i = 0; i <= 10; ++i)
+            made.push_back(parse(("1E" + QByteArray::number(-i)).constData()));
+        return made;
+    }();
+    if (places >= 0 && places < int(common.size()))
+        return common[size_t(places)];
     const QByteArray text = "1E" + QByteArray::number(-places);
     return parse(text.constData());
 }

@@ -57,6 +57,20 @@ QString positionalQuery(const QString &query, const QStringList &arguments, QLis
     return result;
 }
 
+// 10 to the power, made once for the widths of the columns: a bulk import
+// checks every value against it.
+Decimal powerOfTen(int exponent)
+{
+    static const std::vector<Decimal> powers = [] {
+        std::vector<Decimal> made;
+        for (int i = 0; i <= 34; ++i)
+            made.push_back(Decimal::fromString(QStringLiteral("1E%1").arg(i)));
+        return made;
+    }();
+    return exponent >= 0 && exponent < int(powers.size()) ? powers[size_t(exponent)]
+                                                           : Decimal::fromString(QStringLiteral("1E%1").arg(exponent));
+}
+
 QVariant boundValue(const DataViewColumn &column, const CellValue &value)
 {
     switch (column.type) {
@@ -467,7 +481,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
         if (column.width > 0) {
             // The table holds `width` digits in all, `places` of them after the point.
             const int wholeDigits = column.width - column.places;
-            const Decimal limit = Decimal::fromString(QStringLiteral("1E%1").arg(wholeDigits));
+            const Decimal limit = powerOfTen(wholeDigits);
             if (!(stored < limit && stored > -limit))
                 return {false, QStringLiteral("%1 takes at most %2 digits before the point; \"%3\" has more.")
                                    .arg(name())
@@ -530,9 +544,9 @@ DataViewBuffer::ItemResult DataViewBuffer::setitem(long row, const QString &colu
 
 DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, const QString &column, const QString &typed)
 {
-    if (!validRow(row) || m_definition.columnIndex(column) < 0)
-        return setitem(row, column, typed);
     const int index = m_definition.columnIndex(column);
+    if (!validRow(row) || index < 0)
+        return setitem(row, column, typed);
     const DataViewField *field = m_definition.field(column);
     CellValue entered;
     if (field && field->editStyle.kind == DataViewEditStyle::Kind::EditMask) {

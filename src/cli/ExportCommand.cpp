@@ -1,0 +1,98 @@
+// tuvary-cli export: hands the producers or the crop histories out as a file
+// that import takes back.
+#include "CliCommand.h"
+#include "CliConnection.h"
+
+#include "Connection.h"
+#include "ExchangeTable.h"
+#include "TableExport.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace {
+
+const int exitDone = 0;
+const int exitDatabaseFailed = 1;
+const int exitWrongOption = 2;
+
+const char exportDescription[] =
+    "Writes the producers (producer_info) or the crop histories (farm_info) to a file that import takes\n"
+    "back: a header line of the column names, then one line per row in key order, each value as stored\n"
+    "(decimals with their places, an empty field for no value). CSV is UTF-8 with a byte-order mark,\n"
+    "comma-separated, CRLF line ends. XLSX holds one sheet, numbers as numbers (as text where a\n"
+    "spreadsheet number would lose digits). The file is written beside FILE and renamed when complete,\n"
+    "so a failure leaves FILE as it was.\n"
+    "\n"
+    "Exit status: 0 done; 1 the database failed or the file could not be written; 2 a wrong option.";
+
+int runExport(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(exportDescription));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption formatOption(QStringLiteral("format"), QStringLiteral("csv (the default) or xlsx."),
+                                          QStringLiteral("format"), QStringLiteral("csv"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The file to write."),
+                                       QStringLiteral("FILE"));
+    parser.addOption(formatOption);
+    parser.addOption(outOption);
+    CliConnection::addOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("table"), QStringLiteral("producers or history"));
+    if (!parser.parse(QStringList{QStringLiteral("tuvary-cli export")} + arguments)) {
+        printCliError(parser.errorText());
+        return exitWrongOption;
+    }
+    if (parser.isSet(helpOption)) {
+        printCommandHelp(parser, QStringLiteral("export"));
+        return exitDone;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) {
+        printCliError(QStringLiteral("export takes the table: producers or history"));
+        return exitWrongOption;
+    }
+    const std::optional<ExchangeTable> table = ExchangeTable::byName(positional.first());
+    if (!table) {
+        printCliError(QStringLiteral("export takes producers or history, not \"%1\"").arg(positional.first()));
+        return exitWrongOption;
+    }
+    const QString formatName = parser.value(formatOption);
+    TableExport::Format format;
+    if (formatName == QLatin1String("csv")) {
+        format = TableExport::Format::Csv;
+    } else if (formatName == QLatin1String("xlsx")) {
+        format = TableExport::Format::Xlsx;
+    } else {
+        printCliError(QStringLiteral("--format must be csv or xlsx, not \"%1\"").arg(formatName));
+        return exitWrongOption;
+    }
+    const QString out = parser.value(outOption);
+    if (out.isEmpty()) {
+        printCliError(QStringLiteral("name the file to write with --out FILE"));
+        return exitWrongOption;
+    }
+
+    Connection sqlca;
+    // An export only reads.
+    sqlca.setAccess(Connection::Access::ReadOnly);
+    if (!CliConnection::connect(parser, sqlca))
+        return exitDatabaseFailed;
+    TableExport exporter(sqlca, *table);
+    const long rows = exporter.write(out, format);
+    if (rows < 0) {
+        printCliError(exporter.error());
+        return exitDatabaseFailed;
+    }
+    if (!exporter.unreadableValues().isEmpty())
+        printCliError(QStringLiteral("these stored values of %1 are no numbers and were written empty: %2")
+                          .arg(table->table(), exporter.unreadableValues().join(QStringLiteral(", "))));
+    std::printf("Exported %ld rows of %s to %s.\n", rows, qUtf8Printable(table->table()), qUtf8Printable(out));
+    return exitDone;
+}
+
+const CliCommandRegistration registration(
+    {"export", "write the producers or crop histories to a CSV or XLSX file", runExport});
+
+} // namespace

@@ -1,0 +1,152 @@
+// tuvary-cli import: takes producers or crop histories from a CSV file, all
+// lines or none, each value checked as the worksheet checks what is typed.
+#include "CliCommand.h"
+#include "CliConnection.h"
+
+#include "Connection.h"
+#include "CsvImport.h"
+#include "ExchangeTable.h"
+#include "Messages.h"
+
+#include <QCommandLineParser>
+#include <QSet>
+
+#include <cstdio>
+
+namespace {
+
+const int exitDone = 0;
+const int exitDatabaseFailed = 1;
+const int exitBadInput = 2;
+
+const char importDescription[] =
+    "Takes the rows of a CSV file into the producers (producer_info) or the crop histories (farm_info).\n"
+    "The first line names the table's columns, in any order and any case; fields are separated by commas\n"
+    "or semicolons and may be quoted; the file is UTF-8, with or without a byte-order mark. Each value is\n"
+    "checked as if typed into the worksheet: the column's type and width, its decimal places (rounded half\n"
+    "away from zero), its rule (no negative liability) and its edit mask. An empty crop_code is \"041\".\n"
+    "A history row needs its producer in producer_info; a row whose key is taken is refused unless\n"
+    "--replace is given. Nothing is written unless every line is good; otherwise each bad line is named\n"
+    "(the first 100).\n"
+    "\n"
+    "Exit status: 0 done; 1 the database failed; 2 a wrong option, or a file that cannot be read or has\n"
+    "bad lines.";
+
+// Takes what the rows' checks tell the operator, so that it reaches the
+// report instead of standard error.
+class CollectedMessages : public Messages::Presenter
+{
+public:
+    CollectedMessages() { Messages::install(this); }
+    ~CollectedMessages() override { Messages::install(nullptr); }
+
+    int present(const Messages::Message &message) override
+    {
+        m_messages << message;
+        return message.defaultButton;
+    }
+    const QList<Messages::Message> &messages() const { return m_messages; }
+
+private:
+    QList<Messages::Message> m_messages;
+};
+
+QString shown(const QString &value)
+{
+    QString text = value;
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+void printProblems(const QString &file, const ImportReport &report, const QList<Messages::Message> &messages)
+{
+    printCliError(QStringLiteral("%1 has %2 bad line%3; nothing was written:")
+                      .arg(file)
+                      .arg(report.badLines)
+                      .arg(report.badLines == 1 ? QString() : QStringLiteral("s")));
+    QSet<QString> reasons;
+    for (const ImportProblem &problem : report.problems) {
+        reasons << problem.reason;
+        QString where = QStringLiteral("line %1").arg(problem.line);
+        if (!problem.column.isEmpty())
+            where += QStringLiteral(", ") + problem.column + QLatin1Char(' ') + shown(problem.value);
+        std::fprintf(stderr, "  %s: %s\n", qUtf8Printable(where), qUtf8Printable(problem.reason));
+    }
+    if (report.badLines > CsvImport::reportedBadLines)
+        std::fprintf(stderr, "  and %ld more bad lines\n", report.badLines - CsvImport::reportedBadLines);
+    // Anything else the checks said, once each.
+    for (const Messages::Message &message : messages) {
+        if (!reasons.contains(message.text)) {
+            reasons << message.text;
+            std::fprintf(stderr, "  %s: %s\n", qUtf8Printable(message.title), qUtf8Printable(message.text));
+        }
+    }
+}
+
+int runImport(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(importDescription));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption replaceOption(QStringLiteral("replace"), QStringLiteral("Replace rows whose key exists."));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"),
+                                          QStringLiteral("Check every line and report, writing nothing."));
+    parser.addOption(replaceOption);
+    parser.addOption(dryRunOption);
+    CliConnection::addOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("table"), QStringLiteral("producers or history"));
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The CSV file."));
+    if (!parser.parse(QStringList{QStringLiteral("tuvary-cli import")} + arguments)) {
+        printCliError(parser.errorText());
+        return exitBadInput;
+    }
+    if (parser.isSet(helpOption)) {
+        printCommandHelp(parser, QStringLiteral("import"));
+        return exitDone;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 2) {
+        printCliError(QStringLiteral("import takes the table (producers or history) and the CSV file"));
+        return exitBadInput;
+    }
+    const std::optional<ExchangeTable> table = ExchangeTable::byName(positional.at(0));
+    if (!table) {
+        printCliError(QStringLiteral("import takes producers or history, not \"%1\"").arg(positional.at(0)));
+        return exitBadInput;
+    }
+    const QString file = positional.at(1);
+
+    Connection sqlca;
+    if (!CliConnection::connect(parser, sqlca))
+        return exitDatabaseFailed;
+    CollectedMessages messages;
+    CsvImport import(sqlca, *table);
+    import.setReplace(parser.isSet(replaceOption));
+    import.setDryRun(parser.isSet(dryRunOption));
+    const ImportReport report = import.run(file);
+    if (!report.databaseError.isEmpty()) {
+        printCliError(report.databaseError + QStringLiteral("; nothing was written"));
+        return exitDatabaseFailed;
+    }
+    if (!report.fileError.isEmpty()) {
+        printCliError(report.fileError + QStringLiteral("; nothing was written"));
+        return exitBadInput;
+    }
+    if (report.badLines > 0) {
+        printProblems(file, report, messages.messages());
+        return exitBadInput;
+    }
+    if (parser.isSet(dryRunOption))
+        std::printf("Checked %s against %s: %ld rows would be inserted, %ld replaced; nothing was written "
+                    "(--dry-run).\n",
+                    qUtf8Printable(file), qUtf8Printable(table->table()), report.inserted, report.replaced);
+    else
+        std::printf("Imported %s into %s: %ld rows inserted, %ld replaced.\n", qUtf8Printable(file),
+                    qUtf8Printable(table->table()), report.inserted, report.replaced);
+    return exitDone;
+}
+
+const CliCommandRegistration registration(
+    {"import", "take producers or crop histories from a CSV file (all lines or none)", runImport});
+
+} // namespace

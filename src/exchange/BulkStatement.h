@@ -1,0 +1,59 @@
+#pragma once
+
+#include "CellValue.h"
+#include "DataViewDefinition.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+class Connection;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One statement prepared once and run for many rows. On SQLite it runs on the
+// driver's own handle, since per-row QSqlQuery runs measured far slower than
+// SQLite's C interface; on PostgreSQL it is a QSqlQuery. Values are bound as a
+// data view binds them: decimals as their exact text, years as whole numbers.
+// A failure is recorded on the connection.
+class BulkStatement
+{
+public:
+    BulkStatement(Connection &connection, const QString &sql);
+    ~BulkStatement();
+    BulkStatement(const BulkStatement &) = delete;
+    BulkStatement &operator=(const BulkStatement &) = delete;
+
+    bool isPrepared() const { return m_prepared; }
+    // Binds the value at a position from 0, as a value of the column's type.
+    void bind(int position, DataViewColumn::Type type, const CellValue &value);
+    // Binds a decimal given as its plain text, exactly as Decimal::toString()
+    // writes it; the text must stay as it is until exec().
+    void bindDecimalText(int position, const QByteArray &text);
+    bool exec();
+    // The next row of what exec() selected; false at the end or on an error
+    // (see failed()).
+    bool next();
+    bool failed() const { return m_failed; }
+    // A value of the current row: text, a whole number, a double (SQLite's
+    // numbers) or exact text (PostgreSQL's NUMERIC); null as a null QVariant.
+    QVariant value(int column) const;
+    // Rows the last write changed.
+    int changedRows() const;
+
+private:
+    void recordSqliteError();
+    void resetIfStepped();
+
+    Connection &m_connection;
+    sqlite3 *m_sqlite = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    QSqlQuery m_query;
+    bool m_prepared = false;
+    bool m_failed = false;
+    // SQLite: exec() already stepped onto the first row.
+    bool m_rowWaiting = false;
+    bool m_done = false;
+    // SQLite: the statement has stepped onto a row and not been reset since.
+    bool m_stepped = false;
+};

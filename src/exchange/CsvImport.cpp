@@ -1,0 +1,441 @@
+#include "CsvImport.h"
+
+#include "BulkStatement.h"
+#include "Connection.h"
+#include "CsvReader.h"
+#include "DataViewBuffer.h"
+#include "Savepoint.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString cornCrop = QStringLiteral("041");
+const QString cropColumn = QStringLiteral("crop_code");
+const QChar keySeparator = QChar(0x1f);
+// SQLite's extended code for an insert whose primary key is taken.
+const char sqliteKeyTaken[] = "1555";
+
+// Whether typed text is a decimal's plain text as Decimal::toString() writes it
+// for the column's places ("-12.50", "0.05"), so it can be bound as typed.
+bool isPlainDecimal(const QString &typed, int places)
+{
+    qsizetype at = typed.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype wholeStart = at;
+    while (at < typed.size() && typed.at(at).isDigit() && typed.at(at).unicode() < 0x80)
+        ++at;
+    const qsizetype wholeDigits = at - wholeStart;
+    if (wholeDigits == 0 || (wholeDigits > 1 && typed.at(wholeStart) == QLatin1Char('0')))
+        return false;
+    if (places == 0)
+        return at == typed.size();
+    if (at >= typed.size() || typed.at(at) != QLatin1Char('.') || typed.size() - at - 1 != places)
+        return false;
+    for (++at; at < typed.size(); ++at) {
+        if (!typed.at(at).isDigit() || typed.at(at).unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+QString equalsTerms(const QStringList &columns)
+{
+    QStringList terms;
+    for (const QString &column : columns)
+        terms << column + QStringLiteral(" = ?");
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString databaseText(const Connection &connection)
+{
+    return QStringLiteral("database error %1: %2").arg(connection.dbErrorCode(), connection.dbErrorText());
+}
+
+// One run of an import: the file's header, the checks of each line and the
+// statements they use.
+class ImportRun
+{
+public:
+    ImportRun(Connection &connection, const ExchangeTable &table, bool replace, bool dryRun)
+        : m_connection(connection), m_table(table), m_definition(table.definition()), m_replace(replace),
+          m_dryRun(dryRun), m_buffer(table.sharedDefinition())
+    {
+    }
+
+    ImportReport run(const QString &path);
+
+private:
+    bool prepareStatements();
+    QList<int> indexes(const QStringList &columns) const;
+    bool takeHeader(const CsvReader::Record &record);
+    bool takeLine(const CsvReader::Record &record);
+    void refuse(long line, const QString &column, const QString &value, const QString &reason);
+    void bindColumns(BulkStatement &statement, const QList<int> &columns, int first = 0) const;
+    bool exists(BulkStatement &statement, const QList<int> &columns);
+    bool write(long line, bool replaces);
+    bool writeFailed(long line);
+
+    Connection &m_connection;
+    const ExchangeTable &m_table;
+    const DataViewDefinition &m_definition;
+    bool m_replace;
+    bool m_dryRun;
+    ImportReport m_report;
+    QString m_fileName;
+
+    DataViewBuffer m_buffer;
+    // The definition's column for each field of the file's lines.
+    QList<int> m_fieldColumns;
+    bool m_hasCropColumn = false;
+    bool m_headerTaken = false;
+    // The bad lines so far and the problems of the line being checked.
+    long m_lineProblems = 0;
+    QHash<QString, long> m_keysSeen;
+    QHash<QString, bool> m_producersFound;
+    // The line's values in column order, its decimals as their plain text
+    // (a null array for no value).
+    std::vector<CellValue> m_values;
+    std::vector<QByteArray> m_decimalTexts;
+    QList<int> m_allColumns;
+    QList<int> m_keyColumns;
+    QList<int> m_producerColumns;
+    // Where the producer's columns stand in the key.
+    QList<int> m_producerInKey;
+    int m_cropColumn = -1;
+
+    // Rows are written as their lines pass, until a line is bad; the savepoint
+    // then undoes them.
+    std::unique_ptr<BulkStatement> m_keyTaken;
+    std::unique_ptr<BulkStatement> m_producerFound;
+    std::unique_ptr<BulkStatement> m_insert;
+    std::unique_ptr<BulkStatement> m_update;
+};
+
+void ImportRun::refuse(long line, const QString &column, const QString &value, const QString &reason)
+{
+    if (m_lineProblems++ == 0)
+        ++m_report.badLines;
+    if (m_report.badLines <= CsvImport::reportedBadLines)
+        m_report.problems.append({line, column, value, reason});
+}
+
+QList<int> ImportRun::indexes(const QStringList &columns) const
+{
+    QList<int> result;
+    for (const QString &column : columns)
+        result << m_definition.columnIndex(column);
+    return result;
+}
+
+bool ImportRun::prepareStatements()
+{
+    const QStringList columns = m_table.columnNames();
+    m_allColumns = indexes(columns);
+    m_keyColumns = indexes(m_table.keyColumns());
+    m_producerColumns = indexes(m_table.producerColumns());
+    for (int column : std::as_const(m_producerColumns))
+        m_producerInKey << int(m_keyColumns.indexOf(column));
+    m_cropColumn = m_definition.columnIndex(cropColumn);
+    m_values.resize(size_t(columns.size()));
+    m_decimalTexts.resize(size_t(columns.size()));
+
+    m_keyTaken = std::make_unique<BulkStatement>(
+        m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_table.table(), equalsTerms(m_table.keyColumns())));
+    if (!m_keyTaken->isPrepared())
+        return false;
+    if (m_table.kind() == ExchangeTable::Kind::History) {
+        m_producerFound = std::make_unique<BulkStatement>(
+            m_connection, QStringLiteral("SELECT 1 FROM producer_info WHERE ssn_taxid = ? AND state_code = ? "
+                                         "AND county_code = ?"));
+        if (!m_producerFound->isPrepared())
+            return false;
+    }
+    if (m_dryRun)
+        return true;
+    QStringList markers;
+    QStringList assignments;
+    for (const QString &column : columns) {
+        markers << QStringLiteral("?");
+        assignments << column + QStringLiteral(" = ?");
+    }
+    m_insert = std::make_unique<BulkStatement>(m_connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                                 .arg(m_table.table(), columns.join(QStringLiteral(", ")),
+                                                                      markers.join(QStringLiteral(", "))));
+    m_update = std::make_unique<BulkStatement>(m_connection, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                                                 .arg(m_table.table(),
+                                                                      assignments.join(QStringLiteral(", ")),
+                                                                      equalsTerms(m_table.keyColumns())));
+    return m_insert->isPrepared() && m_update->isPrepared();
+}
+
+bool ImportRun::takeHeader(const CsvReader::Record &record)
+{
+    m_headerTaken = true;
+    const QString where = QStringLiteral("%1 line %2").arg(m_fileName).arg(record.line);
+    if (!record.notUtf8.isEmpty()) {
+        m_report.fileError = QStringLiteral("%1: the header is no UTF-8 text; save the file as CSV in UTF-8").arg(where);
+        return false;
+    }
+    QList<int> seen;
+    for (const QString &field : record.fields) {
+        const QString name = field.trimmed().toLower();
+        const int column = m_definition.columnIndex(name);
+        if (column < 0) {
+            QString hint;
+            if (m_table.kind() == ExchangeTable::Kind::History && name == QLatin1String("state_code"))
+                hint = QStringLiteral(" (the state column of farm_info is named stat_code)");
+            m_report.fileError = QStringLiteral("%1: \"%2\" is no column of %3%4; its columns are %5")
+                                     .arg(where, field, m_table.table(), hint,
+                                          m_table.columnNames().join(QStringLiteral(", ")));
+            return false;
+        }
+        if (seen.contains(column)) {
+            m_report.fileError = QStringLiteral("%1: the header names the column %2 twice").arg(where, name);
+            return false;
+        }
+        seen << column;
+    }
+    QStringList missingKeys;
+    for (const QString &key : m_table.keyColumns()) {
+        if (!seen.contains(m_definition.columnIndex(key)))
+            missingKeys << key;
+    }
+    if (!missingKeys.isEmpty()) {
+        m_report.fileError = QStringLiteral("%1: the header lacks the key column %2 of %3; the first line must name "
+                                            "the columns")
+                                 .arg(where, missingKeys.join(QStringLiteral(", ")), m_table.table());
+        return false;
+    }
+    m_fieldColumns = seen;
+    m_hasCropColumn = m_definition.columnIndex(cropColumn) >= 0 && seen.contains(m_definition.columnIndex(cropColumn));
+    return true;
+}
+
+void ImportRun::bindColumns(BulkStatement &statement, const QList<int> &columns, int first) const
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        const int index = columns.at(i);
+        const DataViewColumn::Type type = m_definition.columns.at(index).type;
+        if (type != DataViewColumn::Type::Decimal)
+            statement.bind(first + i, type, m_values[size_t(index)]);
+        else if (m_decimalTexts[size_t(index)].isNull())
+            statement.bind(first + i, type, CellValue());
+        else
+            statement.bindDecimalText(first + i, m_decimalTexts[size_t(index)]);
+    }
+}
+
+bool ImportRun::exists(BulkStatement &statement, const QList<int> &columns)
+{
+    bindColumns(statement, columns);
+    return statement.exec() && statement.next();
+}
+
+bool ImportRun::write(long line, bool replaces)
+{
+    BulkStatement &statement = replaces ? *m_update : *m_insert;
+    bindColumns(statement, m_allColumns);
+    if (replaces)
+        bindColumns(statement, m_keyColumns, int(m_allColumns.size()));
+    return statement.exec() || writeFailed(line);
+}
+
+bool ImportRun::writeFailed(long line)
+{
+    m_report.databaseError = QStringLiteral("cannot write line %1 of %2 to %3: %4")
+                                 .arg(line)
+                                 .arg(m_fileName, m_table.table(), databaseText(m_connection));
+    return false;
+}
+
+bool ImportRun::takeLine(const CsvReader::Record &record)
+{
+    const long line = record.line;
+    m_lineProblems = 0;
+    if (record.fields.size() != m_fieldColumns.size()) {
+        refuse(line, {}, {},
+               QStringLiteral("the line has %1 fields; the header names %2 columns")
+                   .arg(record.fields.size())
+                   .arg(m_fieldColumns.size()));
+        return true;
+    }
+    // One row takes every line: each line sets all of the file's columns.
+    if (m_buffer.rowcount() == 0)
+        m_buffer.insertrow(0);
+    for (int field = 0; field < m_fieldColumns.size(); ++field) {
+        const QString &column = m_definition.columns.at(m_fieldColumns.at(field)).name;
+        if (record.notUtf8.contains(field)) {
+            refuse(line, column, {}, QStringLiteral("the value is no UTF-8 text; save the file as CSV in UTF-8"));
+            continue;
+        }
+        const QString &typed = record.fields.at(field);
+        const bool defaultCrop = m_fieldColumns.at(field) == m_cropColumn && typed.trimmed().isEmpty();
+        const DataViewBuffer::ItemResult stored = m_buffer.setitemFromOperator(1, column, defaultCrop ? cornCrop : typed);
+        if (!stored) {
+            refuse(line, column, typed, stored.message);
+            continue;
+        }
+        // Most figures are typed as they are stored: those are bound as typed.
+        const DataViewColumn &definition = m_definition.columns.at(m_fieldColumns.at(field));
+        if (definition.type == DataViewColumn::Type::Decimal) {
+            QByteArray &text = m_decimalTexts[size_t(m_fieldColumns.at(field))];
+            if (typed.trimmed().isEmpty())
+                text = QByteArray();
+            else if (isPlainDecimal(typed, definition.places))
+                text = typed.toLatin1();
+            else
+                text = m_buffer.getitemdecimal(1, column).toString().toLatin1();
+        }
+    }
+    if (!m_hasCropColumn && m_cropColumn >= 0)
+        m_buffer.setitemFromOperator(1, cropColumn, cornCrop);
+    if (m_lineProblems > 0)
+        return true;
+
+    // The decimals are bound from their text.
+    for (int index : std::as_const(m_allColumns)) {
+        const DataViewColumn &column = m_definition.columns.at(index);
+        if (column.type != DataViewColumn::Type::Decimal)
+            m_values[size_t(index)] = m_buffer.getitem(1, column.name);
+    }
+
+    QStringList keyParts;
+    for (int index : std::as_const(m_keyColumns)) {
+        const CellValue &value = m_values[size_t(index)];
+        const QString &key = m_definition.columns.at(index).name;
+        if (value.isNull())
+            refuse(line, key, {}, QStringLiteral("%1 is part of the key and must have a value").arg(key));
+        keyParts << value.toText();
+    }
+    if (m_lineProblems > 0)
+        return true;
+    const auto refuseKey = [&](const QString &reason) {
+        refuse(line, m_table.keyColumns().join(QStringLiteral(", ")), keyParts.join(QStringLiteral(", ")), reason);
+        return true;
+    };
+    const QString key = keyParts.join(keySeparator);
+    const auto earlier = m_keysSeen.constFind(key);
+    if (earlier != m_keysSeen.cend())
+        return refuseKey(QStringLiteral("line %1 has the same key").arg(earlier.value()));
+    m_keysSeen.insert(key, line);
+
+    if (m_producerFound) {
+        QStringList producerParts;
+        for (int position : std::as_const(m_producerInKey))
+            producerParts << keyParts.at(position);
+        const QString producerKey = producerParts.join(keySeparator);
+        auto found = m_producersFound.find(producerKey);
+        if (found == m_producersFound.end()) {
+            const bool present = exists(*m_producerFound, m_producerColumns);
+            if (m_producerFound->failed())
+                return false;
+            found = m_producersFound.insert(producerKey, present);
+        }
+        if (!found.value()) {
+            refuse(line, m_table.producerColumns().join(QStringLiteral(", ")), producerParts.join(QStringLiteral(", ")),
+                   QStringLiteral("no producer in producer_info has this ssn_taxid, state code and county code; "
+                                  "import the producer first"));
+            return true;
+        }
+    }
+
+    const bool writing = m_report.badLines == 0 && !m_dryRun;
+    bool taken = false;
+    if (writing && m_connection.engine() == Connection::Engine::SQLite) {
+        // SQLite undoes just the one statement that meets a taken key, so the
+        // insert itself tells whether the key is free: one statement a row.
+        bindColumns(*m_insert, m_allColumns);
+        if (m_insert->exec()) {
+            ++m_report.inserted;
+            return true;
+        }
+        if (m_connection.dbErrorCode() != QLatin1String(sqliteKeyTaken))
+            return writeFailed(line);
+        taken = true;
+    } else {
+        taken = exists(*m_keyTaken, m_keyColumns);
+        if (m_keyTaken->failed())
+            return false;
+    }
+    if (taken && !m_replace)
+        return refuseKey(
+            QStringLiteral("%1 holds a row with this key already; --replace replaces it").arg(m_table.table()));
+    if (taken)
+        ++m_report.replaced;
+    else
+        ++m_report.inserted;
+    // Once a line is bad nothing more is written: the savepoint undoes it all.
+    return !writing || write(line, taken);
+}
+
+ImportReport ImportRun::run(const QString &path)
+{
+    m_fileName = QFileInfo(path).fileName();
+    if (!QFileInfo(path).isFile()) {
+        m_report.fileError = QStringLiteral("there is no file %1").arg(path);
+        return m_report;
+    }
+    // A dry run only reads; a real one holds the write lock from the first
+    // check to the commit, so nothing changes between the two.
+    Savepoint savepoint(m_connection, m_dryRun ? Savepoint::Access::Read : Savepoint::Access::Write);
+    if (!savepoint.isOpen()) {
+        m_report.databaseError =
+            QStringLiteral("cannot begin the import into %1: %2").arg(m_table.table(), databaseText(m_connection));
+        return m_report;
+    }
+    bool databaseFailed = !prepareStatements();
+    CsvReader reader;
+    const bool read = !databaseFailed && reader.read(path, [&](const CsvReader::Record &record) {
+        if (!m_headerTaken)
+            return takeHeader(record);
+        if (takeLine(record))
+            return true;
+        databaseFailed = true;
+        return false;
+    });
+    if (databaseFailed) {
+        if (m_report.databaseError.isEmpty())
+            m_report.databaseError = QStringLiteral("cannot check %1 against %2: %3")
+                                         .arg(m_fileName, m_table.table(), databaseText(m_connection));
+    } else if (!read) {
+        m_report.fileError = reader.error();
+    } else if (!m_headerTaken) {
+        m_report.fileError = QStringLiteral("%1 is empty: its first line must name the columns").arg(m_fileName);
+    }
+    m_report.written = m_report.succeeded() && !m_dryRun;
+    // PostgreSQL frees no statement while a failed transaction awaits its
+    // rollback: the statements go once the savepoint is settled.
+    const auto freeStatements = [this]() {
+        m_keyTaken.reset();
+        m_producerFound.reset();
+        m_insert.reset();
+        m_update.reset();
+    };
+    if (!m_report.written) {
+        savepoint.rollback();
+        freeStatements();
+        return m_report;
+    }
+    freeStatements();
+    if (!savepoint.commit()) {
+        m_report.written = false;
+        m_report.databaseError = QStringLiteral("cannot commit the import into %1: %2")
+                                     .arg(m_table.table(), databaseText(m_connection));
+    }
+    return m_report;
+}
+
+} // namespace
+
+CsvImport::CsvImport(Connection &connection, const ExchangeTable &table) : m_connection(connection), m_table(table)
+{
+}
+
+ImportReport CsvImport::run(const QString &path)
+{
+    return ImportRun(m_connection, m_table, m_replace, m_dryRun).run(path);
+}

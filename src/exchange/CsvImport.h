@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ExchangeTable.h"
+#include "ImportReport.h"
+
+class Connection;
+
+// Takes the rows of a CSV file into the producers or the crop histories. The
+// header line names the table's columns, in any order and any case; every
+// value is stored as if the operator typed it into the worksheet (the column's
+// type, width and places, its validation rule, its edit mask), and a missing
+// crop code is "041". A history row needs its producer in producer_info; a row
+// whose key is taken already is refused unless replacing is asked for. All or
+// nothing: the rows are written under one savepoint and committed only when
+// every line is good.
+class CsvImport
+{
+public:
+    // The bad lines whose problems a report names.
+    static constexpr long reportedBadLines = 100;
+
+    CsvImport(Connection &connection, const ExchangeTable &table);
+
+    // Rows whose key exists already replace the stored row.
+    void setReplace(bool replace) { m_replace = replace; }
+    // Check every line and report, writing nothing.
+    void setDryRun(bool dryRun) { m_dryRun = dryRun; }
+
+    ImportReport run(const QString &path);
+
+private:
+    Connection &m_connection;
+    ExchangeTable m_table;
+    bool m_replace = false;
+    bool m_dryRun = false;
+};

@@ -1,0 +1,160 @@
+#include "CsvReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <csv.h>
+
+namespace {
+
+const char byteOrderMark[] = "\xEF\xBB\xBF";
+
+// The separator the header line uses: the one of comma and semicolon that
+// occurs more often outside quotes; a comma when neither does.
+char separatorOf(const QByteArray &bytes, qsizetype start)
+{
+    int commas = 0;
+    int semicolons = 0;
+    bool quoted = false;
+    for (qsizetype at = start; at < bytes.size(); ++at) {
+        const char c = bytes.at(at);
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '\n' || c == '\r'))
+            break;
+        else if (!quoted && c == ',')
+            ++commas;
+        else if (!quoted && c == ';')
+            ++semicolons;
+    }
+    return semicolons > commas ? ';' : ',';
+}
+
+// Spaces are part of a field: nothing is trimmed.
+int noSpace(unsigned char)
+{
+    return 0;
+}
+
+// What the parser's callbacks collect while one line is fed to it.
+struct Collector
+{
+    const std::function<bool(const CsvReader::Record &)> *take = nullptr;
+    QStringDecoder decoder{QStringDecoder::Utf8};
+    CsvReader::Record record;
+    long line = 0;           // the line being fed
+    long breaksInRecord = 0; // line breaks inside the quoted fields of the record so far
+    long lastRecordLine = 0; // the line the last complete record ended on
+    bool stopped = false;
+
+    void addField(const char *data, size_t size)
+    {
+        bool ascii = true;
+        for (size_t at = 0; at < size; ++at) {
+            const unsigned char c = static_cast<unsigned char>(data[at]);
+            if (c >= 0x80)
+                ascii = false;
+            else if (c == '\n' || (c == '\r' && (at + 1 == size || data[at + 1] != '\n')))
+                ++breaksInRecord;
+        }
+        if (ascii) {
+            record.fields.append(QString::fromLatin1(data, qsizetype(size)));
+            return;
+        }
+        decoder.resetState();
+        QString text = decoder(QByteArrayView(data, qsizetype(size)));
+        if (decoder.hasError()) {
+            record.notUtf8.append(int(record.fields.size()));
+            text.clear();
+        }
+        record.fields.append(text);
+    }
+
+    void endRecord()
+    {
+        record.line = line - breaksInRecord;
+        lastRecordLine = line;
+        bool blank = true;
+        for (const QString &field : std::as_const(record.fields))
+            blank = blank && field.isEmpty();
+        if ((!blank || !record.notUtf8.isEmpty()) && !stopped && !(*take)(record))
+            stopped = true;
+        record.fields.clear();
+        record.notUtf8.clear();
+        breaksInRecord = 0;
+    }
+};
+
+void fieldDone(void *data, size_t size, void *collector)
+{
+    static_cast<Collector *>(collector)->addField(static_cast<const char *>(data), size);
+}
+
+void recordDone(int, void *collector)
+{
+    static_cast<Collector *>(collector)->endRecord();
+}
+
+} // namespace
+
+bool CsvReader::read(const QString &path, const std::function<bool(const Record &)> &take)
+{
+    m_error.clear();
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const qsizetype start = bytes.startsWith(byteOrderMark) ? 3 : 0;
+    m_separator = separatorOf(bytes, start);
+
+    csv_parser parser;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+        m_error = QStringLiteral("cannot read %1: out of memory").arg(path);
+        return false;
+    }
+    csv_set_delim(&parser, static_cast<unsigned char>(m_separator));
+    csv_set_space_func(&parser, noSpace);
+    Collector collector;
+    collector.take = &take;
+
+    // Fed line by line, so that a record knows the line it ends on. A line
+    // ends in LF, CRLF or (as older spreadsheets on the Mac save) CR alone.
+    qsizetype at = start;
+    bool ok = true;
+    while (ok && at < bytes.size() && !collector.stopped) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        if (end < bytes.size())
+            end += bytes.at(end) == '\r' && end + 1 < bytes.size() && bytes.at(end + 1) == '\n' ? 2 : 1;
+        ++collector.line;
+        const size_t length = size_t(end - at);
+        ok = csv_parse(&parser, bytes.constData() + at, length, fieldDone, recordDone, &collector) == length;
+        at = end;
+    }
+    bool unclosed = false;
+    if (ok && !collector.stopped) {
+        ok = csv_fini(&parser, fieldDone, recordDone, &collector) == 0;
+        unclosed = !ok;
+    }
+    if (!ok) {
+        m_error = unclosed ? QStringLiteral("%1: the quoted field of the record from line %2 on is never closed")
+                                 .arg(name)
+                                 .arg(collector.lastRecordLine + 1)
+                           : QStringLiteral("%1 line %2: this is no valid CSV (%3); a field that holds a quote must "
+                                            "be quoted, its quotes doubled")
+                                 .arg(name)
+                                 .arg(collector.line)
+                                 .arg(QString::fromLatin1(csv_strerror(csv_error(&parser))));
+    }
+    csv_free(&parser);
+    return ok;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Reads a comma-separated file as spreadsheet programs write it (RFC 4180):
+// an optional UTF-8 byte-order mark, records ending in CRLF or LF, quoted
+// fields that may hold separators, quotes and line breaks, and a comma or a
+// semicolon as the separator, whichever the first line uses. Spaces belong
+// to their field. Blank lines are skipped.
+class CsvReader
+{
+public:
+    struct Record
+    {
+        long line = 0; // the line of the file the record starts on, from 1
+        QStringList fields;
+        // The fields that are no UTF-8 text, by position from 0; they read as
+        // empty.
+        QList<int> notUtf8;
+    };
+
+    // Gives every record, the header line too, to `take`, which returns false
+    // to stop. False when the file cannot be read or is no valid CSV (see
+    // error(), which names the file and the line).
+    bool read(const QString &path, const std::function<bool(const Record &)> &take);
+    QString error() const { return m_error; }
+    char separator() const { return m_separator; }
+
+private:
+    QString m_error;
+    char m_separator = ',';
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+class QIODevice;
+
+// Writes records as CsvReader reads them and spreadsheet programs open them:
+// UTF-8 after a byte-order mark, comma-separated, CRLF at the end of each
+// record. A field is quoted, its quotes doubled, when it holds a comma, a
+// quote or a line break, or begins or ends with a space.
+class CsvWriter
+{
+public:
+    explicit CsvWriter(QIODevice &device);
+
+    void writeByteOrderMark();
+    void writeRecord(const QStringList &fields);
+    // False once a write failed.
+    bool ok() const { return m_ok; }
+
+private:
+    void appendField(const QString &field);
+
+    QIODevice &m_device;
+    QByteArray m_line;
+    QByteArray m_quoted;
+    bool m_ok = true;
+};

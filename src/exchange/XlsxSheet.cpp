@@ -1,0 +1,220 @@
+#include "XlsxSheet.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <xlsxwriter.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The digits a double carries faithfully.
+const int doubleDigits = 15;
+
+std::uint32_t little(const QByteArray &bytes, qsizetype at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+// The rows that the sheet of a finished workbook holds complete, or -1 when
+// the workbook cannot be read. The library does not notice every failed write
+// (a full disk cuts its temporary files short and the workbook still closes),
+// so the finished file is read back before it takes its place.
+long completeRows(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray zip = file.readAll();
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > zip.size())
+        return -1;
+    const QByteArray sheetName("xl/worksheets/sheet1.xml");
+    qsizetype entry = little(zip, end + 16, 4);
+    for (std::uint32_t i = 0, entries = little(zip, end + 10, 2); i < entries; ++i) {
+        if (entry + 46 > zip.size() || little(zip, entry, 4) != 0x02014b50)
+            return -1;
+        const std::uint32_t compressed = little(zip, entry + 20, 4);
+        const std::uint32_t nameSize = little(zip, entry + 28, 2);
+        const std::uint32_t local = little(zip, entry + 42, 4);
+        if (zip.mid(entry + 46, nameSize) != sheetName || little(zip, entry + 10, 2) != Z_DEFLATED) {
+            entry += 46 + nameSize + little(zip, entry + 30, 2) + little(zip, entry + 32, 2);
+            continue;
+        }
+        if (qsizetype(local) + 30 > zip.size())
+            return -1;
+        const qsizetype data = local + 30 + little(zip, local + 26, 2) + little(zip, local + 28, 2);
+        if (data + compressed > zip.size())
+            return -1;
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return -1;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data));
+        stream.avail_in = compressed;
+        const QByteArray rowEnd("</row>");
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        QByteArray carried;
+        long rows = 0;
+        int result = Z_OK;
+        while (result == Z_OK) {
+            stream.next_out = reinterpret_cast<Bytef *>(chunk.data());
+            stream.avail_out = uInt(chunk.size());
+            result = inflate(&stream, Z_NO_FLUSH);
+            const QByteArray text = carried + chunk.left(chunk.size() - stream.avail_out);
+            for (qsizetype at = text.indexOf(rowEnd); at >= 0; at = text.indexOf(rowEnd, at + rowEnd.size()))
+                ++rows;
+            // A tag cut by the chunk's end is counted with the next chunk.
+            carried = text.right(rowEnd.size() - 1);
+        }
+        inflateEnd(&stream);
+        return result == Z_STREAM_END ? rows : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+XlsxSheet::XlsxSheet(const QString &path, const QString &sheetName) : m_path(path)
+{
+    const QFileInfo target(path);
+    m_temporaryPath = target.dir().filePath(QStringLiteral(".%1.%2-%3.tmp")
+                                                .arg(target.fileName())
+                                                .arg(QCoreApplication::applicationPid())
+                                                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    const QByteArray file = QFile::encodeName(m_temporaryPath);
+    lxw_workbook_options options{};
+    // Rows go to disk as they are written, so a large sheet needs little memory.
+    options.constant_memory = LXW_TRUE;
+    m_workbook = workbook_new_opt(file.constData(), &options);
+    if (!m_workbook) {
+        m_error = QStringLiteral("cannot begin the workbook %1").arg(path);
+        return;
+    }
+    m_sheet = workbook_add_worksheet(m_workbook, sheetName.toUtf8().constData());
+    m_dateFormat = workbook_add_format(m_workbook);
+    format_set_num_format(m_dateFormat, "yyyy-mm-dd");
+    if (!m_sheet)
+        m_error = QStringLiteral("cannot begin the sheet %1 of %2").arg(sheetName, path);
+}
+
+XlsxSheet::~XlsxSheet()
+{
+    if (m_workbook) {
+        workbook_close(m_workbook);
+        QFile::remove(m_temporaryPath);
+    }
+}
+
+void XlsxSheet::note(int status)
+{
+    if (status != LXW_NO_ERROR && m_error.isEmpty())
+        m_error = QStringLiteral("cannot write %1: %2")
+                      .arg(m_path, QString::fromLatin1(lxw_strerror(static_cast<lxw_error>(status))));
+}
+
+bool XlsxSheet::fitsDouble(const Decimal &value)
+{
+    int digits = 0;
+    bool leading = true;
+    for (const QChar c : value.toString()) {
+        if (!c.isDigit())
+            continue;
+        if (leading && c == QLatin1Char('0'))
+            continue;
+        leading = false;
+        ++digits;
+    }
+    return digits <= doubleDigits;
+}
+
+lxw_format *XlsxSheet::placesFormat(int places)
+{
+    if (places <= 0)
+        return nullptr;
+    auto found = m_placesFormats.find(places);
+    if (found == m_placesFormats.end()) {
+        lxw_format *format = workbook_add_format(m_workbook);
+        const QByteArray pattern = "0." + QByteArray(places, '0');
+        format_set_num_format(format, pattern.constData());
+        found = m_placesFormats.emplace(places, format).first;
+    }
+    return found->second;
+}
+
+void XlsxSheet::countRow(int row)
+{
+    if (row != m_lastRow) {
+        m_lastRow = row;
+        ++m_rowsWritten;
+    }
+}
+
+void XlsxSheet::writeText(int row, int column, const QString &text)
+{
+    if (!m_sheet || text.isNull())
+        return;
+    countRow(row);
+    note(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), nullptr));
+}
+
+void XlsxSheet::writeNumber(int row, int column, const Decimal &value)
+{
+    if (!m_sheet || value.isNull())
+        return;
+    const QString text = value.toString();
+    if (!fitsDouble(value)) {
+        writeText(row, column, text);
+        return;
+    }
+    countRow(row);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const int places = point < 0 ? 0 : int(text.size() - point - 1);
+    note(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), *value.toDouble(), placesFormat(places)));
+}
+
+void XlsxSheet::writeDate(int row, int column, const QDate &date)
+{
+    if (!m_sheet || !date.isValid())
+        return;
+    countRow(row);
+    lxw_datetime day{date.year(), date.month(), date.day(), 0, 0, 0.0};
+    note(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &day, m_dateFormat));
+}
+
+void XlsxSheet::freeze(int rows, int columns)
+{
+    if (m_sheet)
+        worksheet_freeze_panes(m_sheet, lxw_row_t(rows), lxw_col_t(columns));
+}
+
+bool XlsxSheet::finish()
+{
+    if (!m_workbook)
+        return false;
+    const lxw_error closed = workbook_close(m_workbook);
+    m_workbook = nullptr;
+    note(closed);
+    if (m_error.isEmpty() && completeRows(m_temporaryPath) != m_rowsWritten)
+        m_error = QStringLiteral("cannot write %1: the workbook was cut short (is the disk full?)").arg(m_path);
+    if (m_error.isEmpty() && std::rename(QFile::encodeName(m_temporaryPath).constData(),
+                                         QFile::encodeName(m_path).constData())
+                                 != 0)
+        m_error = QStringLiteral("cannot move the finished workbook to %1: %2")
+                      .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!m_error.isEmpty()) {
+        QFile::remove(m_temporaryPath);
+        return false;
+    }
+    return true;
+}

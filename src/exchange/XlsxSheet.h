@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Decimal.h"
+
+#include <QDate>
+#include <QString>
+
+#include <map>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+// A workbook of one sheet, written row by row. It is built in a temporary
+// file beside its place and takes that place only when complete, so a
+// failure never leaves half a file. Numbers are spreadsheet numbers, shown
+// with the places they carry, unless a double would lose digits of them
+// (more than 15 significant digits): those are written as their exact text.
+class XlsxSheet
+{
+public:
+    XlsxSheet(const QString &path, const QString &sheetName);
+    ~XlsxSheet();
+    XlsxSheet(const XlsxSheet &) = delete;
+    XlsxSheet &operator=(const XlsxSheet &) = delete;
+
+    // False (see error()) when the workbook could not be begun.
+    bool isOpen() const { return m_sheet != nullptr; }
+
+    // Rows and columns count from 0, rows in ascending order; a null value
+    // leaves the cell empty.
+    void writeText(int row, int column, const QString &text);
+    void writeNumber(int row, int column, const Decimal &value);
+    void writeDate(int row, int column, const QDate &date);
+    // Keeps the first rows and columns in sight while the rest scrolls.
+    void freeze(int rows, int columns);
+
+    // Closes the workbook and moves it to its place; false (see error()) on failure.
+    bool finish();
+    QString error() const { return m_error; }
+
+    // Whether a double keeps every digit of the value.
+    static bool fitsDouble(const Decimal &value);
+
+private:
+    lxw_format *placesFormat(int places);
+    void countRow(int row);
+    void note(int status);
+
+    QString m_path;
+    QString m_temporaryPath;
+    lxw_workbook *m_workbook = nullptr;
+    lxw_worksheet *m_sheet = nullptr;
+    lxw_format *m_dateFormat = nullptr;
+    std::map<int, lxw_format *> m_placesFormats;
+    QString m_error;
+    // The rows that hold a cell, for the check of the finished file.
+    int m_lastRow = -1;
+    long m_rowsWritten = 0;
+};
