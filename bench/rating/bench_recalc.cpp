@@ -1,5 +1,7 @@
 // Prints how long one recalculation of a worksheet's rating chain takes: ten
-// history years, the county lookups on SQLite, the display decision.
+// history years, the county lookups on SQLite, the display decision; then the
+// same while recording the calculation, as a worksheet with its calculation
+// window open does.
 //
 // usage: bench_recalc [RUNS]
 #include "BenchRatingData.h"
@@ -43,25 +45,36 @@ int main(int argc, char *argv[])
     chain.is_state_cd = QStringLiteral("46");
     chain.is_county_cd = BenchRatingData::countyCode(7);
 
-    std::vector<double> microseconds;
-    microseconds.reserve(std::size_t(runs));
-    int rated = 0;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        chain.recalc();
-        const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
-        microseconds.push_back(timer.nsecsElapsed() / 1e3);
-        rated += decision.outcome == RatingDisplay::Outcome::Rated;
-    }
-    if (rated != runs) {
-        std::fprintf(stderr, "the benchmark producer was not rated\n");
+    // Returns the median, or -1 when the producer was not rated every time.
+    auto measure = [&](const char *what, RatingRecord *record) -> double {
+        chain.setRecord(record);
+        std::vector<double> microseconds;
+        microseconds.reserve(std::size_t(runs));
+        int rated = 0;
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            chain.recalc();
+            const auto decision =
+                RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit, record);
+            microseconds.push_back(timer.nsecsElapsed() / 1e3);
+            rated += decision.outcome == RatingDisplay::Outcome::Rated;
+        }
+        if (rated != runs) {
+            std::fprintf(stderr, "the benchmark producer was not rated\n");
+            return -1;
+        }
+        const double first = microseconds.front();
+        std::sort(microseconds.begin(), microseconds.end());
+        const double median = microseconds[microseconds.size() / 2];
+        std::printf("%s: first %.1f us (prepares the lookups), median %.1f us, 99th percentile %.1f us over %d runs\n",
+                    what, first, median, microseconds[microseconds.size() * 99 / 100], runs);
+        return median;
+    };
+    if (measure("one recalculation with display decision", nullptr) < 0)
         return 1;
-    }
-    const double first = microseconds.front();
-    std::sort(microseconds.begin(), microseconds.end());
-    std::printf("one recalculation with display decision: first %.1f us (prepares the lookups), median %.1f us, "
-                "99th percentile %.1f us over %d runs\n",
-                first, microseconds[microseconds.size() / 2], microseconds[microseconds.size() * 99 / 100], runs);
+    RatingRecord record;
+    if (measure("one recorded recalculation with display decision", &record) < 0)
+        return 1;
     return 0;
 }

@@ -10,10 +10,13 @@
 #include "CliCommand.h"
 #include "CliConnection.h"
 #include "CliRatingSession.h"
+#include "JsonText.h"
+#include "RatingRecordJson.h"
 
 #include "Connection.h"
 #include "ProducerBatch.h"
 #include "RatingChain.h"
+#include "RatingRecordText.h"
 #include "XlsxSheet.h"
 
 #include <QCommandLineParser>
@@ -23,7 +26,8 @@
 
 namespace {
 
-enum class Format { JsonLines, Csv, Xlsx };
+// Text is the readable record of --explain.
+enum class Format { JsonLines, Csv, Xlsx, Text };
 
 using FigureText = std::optional<QString>;
 
@@ -72,24 +76,6 @@ const FigureColumn figureColumns[] = {
     {"max_increase", [](const RatingFigures &f) { return numberText(f.id_max_increase); }},
 };
 
-void appendJsonString(QByteArray &line, const QString &text)
-{
-    line += '"';
-    for (const char c : text.toUtf8()) {
-        if (c == '"' || c == '\\') {
-            line += '\\';
-            line += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            line += "\\u00";
-            line += "0123456789abcdef"[(c >> 4) & 0xf];
-            line += "0123456789abcdef"[c & 0xf];
-        } else {
-            line += c;
-        }
-    }
-    line += '"';
-}
-
 void appendCsvField(QByteArray &line, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -106,7 +92,8 @@ void appendCsvField(QByteArray &line, const QString &text)
 class LineWriter
 {
 public:
-    explicit LineWriter(Format format) : m_format(format) { m_line.reserve(2048); }
+    // `withSteps`: each JSON line carries its rating's record under "steps".
+    LineWriter(Format format, bool withSteps) : m_format(format), m_withSteps(withSteps) { m_line.reserve(2048); }
 
     void writeHeader()
     {
@@ -123,7 +110,9 @@ public:
 
     void writeLine(const ProducerBatch::Rating &result)
     {
-        if (m_format == Format::Csv)
+        if (m_format == Format::Text)
+            buildText(result);
+        else if (m_format == Format::Csv)
             buildCsv(result);
         else
             buildJson(result);
@@ -176,7 +165,12 @@ private:
                 m_line += ',';
             appendJsonString(m_line, result.notices.at(i));
         }
-        m_line += "]}";
+        m_line += ']';
+        if (m_withSteps) {
+            m_line += ",\"steps\":";
+            m_line += result.record ? ratingRecordJson(*result.record) : QByteArray("null");
+        }
+        m_line += '}';
     }
 
     void buildCsv(const ProducerBatch::Rating &result)
@@ -202,6 +196,17 @@ private:
         appendCsvField(m_line, result.notices.join(QLatin1Char(';')));
     }
 
+    void buildText(const ProducerBatch::Rating &result)
+    {
+        m_line = QStringLiteral("ssn_taxid %1, state code %2, county code %3: %4\n")
+                     .arg(result.key.ssn_taxid, result.key.state_code, result.key.county_code, result.status)
+                     .toUtf8();
+        if (!result.notices.isEmpty())
+            m_line += QStringLiteral("notices: %1\n").arg(result.notices.join(QStringLiteral(", "))).toUtf8();
+        m_line += result.record ? ratingRecordText(*result.record).toUtf8() : QByteArray("no history rows to rate\n");
+        m_line.chop(1); // flushLine ends the text
+    }
+
     void flushLine()
     {
         m_line += '\n';
@@ -209,6 +214,7 @@ private:
     }
 
     Format m_format;
+    bool m_withSteps;
     QByteArray m_line;
 };
 
@@ -267,11 +273,12 @@ int rateIntoSheet(Connection &sqlca, const std::optional<ProducerBatch::Key> &on
 }
 
 // Rates the producers and writes their lines. Returns the exit status.
-int rateProducers(Connection &sqlca, const std::optional<ProducerBatch::Key> &only, Format format)
+int rateProducers(Connection &sqlca, const std::optional<ProducerBatch::Key> &only, Format format, bool explain)
 {
-    LineWriter writer(format);
+    LineWriter writer(format, explain);
     bool headerWritten = false;
     ProducerBatch batch(sqlca);
+    batch.setRecording(explain);
     const ProducerBatch::Outcome outcome = batch.run(only, [&](const ProducerBatch::Rating &rating) {
         if (!headerWritten) {
             writer.writeHeader();
@@ -309,6 +316,9 @@ int runRate(const QStringList &arguments)
         "ssn_taxid, state_code, county_code, status (no_rows, missing_rates, few_planted, few_nonloss, rated),\n"
         "the figures of the calculation, expire (YYYY-MM-DD) and notices (conditions that left figures empty).\n"
         "Numbers are exact decimal text (JSON numbers in jsonl); an empty figure is null (an empty CSV field).\n"
+        "--explain shows every step of one producer's rating instead: the rows each walk took, the county rows\n"
+        "each lookup matched and every figure with its formula; as text, or with --format jsonl as the usual\n"
+        "line with the steps under \"steps\" (null for a producer without history rows).\n"
         "--format xlsx --out FILE writes one sheet instead: a row per producer, the key columns frozen,\n"
         "figures as numbers (as text where a spreadsheet number would lose digits).\n"
         "\n"
@@ -324,6 +334,9 @@ int runRate(const QStringList &arguments)
                       QStringLiteral("YYYY-MM-DD")});
     parser.addOption({QStringLiteral("format"), QStringLiteral("jsonl (the default), csv or xlsx."),
                       QStringLiteral("format"), QStringLiteral("jsonl")});
+    parser.addOption({QStringLiteral("explain"),
+                      QStringLiteral("Show every step of one producer's rating: as readable text, or with --format "
+                                     "jsonl as the usual line with the steps under \"steps\".")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("The XLSX file to write."), QStringLiteral("FILE")});
     CliConnection::addOptions(parser);
 
@@ -349,6 +362,11 @@ int runRate(const QStringList &arguments)
         printCliError(QStringLiteral("--all cannot be combined with --ssn, --state or --county"));
         return 2;
     }
+    const bool explain = parser.isSet(QStringLiteral("explain"));
+    if (explain && all) {
+        printCliError(QStringLiteral("--explain shows one producer: name it with --ssn, --state and --county"));
+        return 2;
+    }
     if (!all) {
         if (!ssn || !state || !county) {
             printCliError(QStringLiteral("name the producer with all of --ssn, --state and --county, or use --all"));
@@ -364,12 +382,17 @@ int runRate(const QStringList &arguments)
 
     const QString formatName = parser.value(QStringLiteral("format"));
     Format format;
-    if (formatName == QLatin1String("jsonl")) {
+    if (explain && !parser.isSet(QStringLiteral("format"))) {
+        format = Format::Text;
+    } else if (formatName == QLatin1String("jsonl")) {
         format = Format::JsonLines;
-    } else if (formatName == QLatin1String("csv")) {
+    } else if (formatName == QLatin1String("csv") && !explain) {
         format = Format::Csv;
-    } else if (formatName == QLatin1String("xlsx")) {
+    } else if (formatName == QLatin1String("xlsx") && !explain) {
         format = Format::Xlsx;
+    } else if (explain) {
+        printCliError(QStringLiteral("--explain writes text, or with --format jsonl JSON, not \"%1\"").arg(formatName));
+        return 2;
     } else {
         printCliError(QStringLiteral("--format must be jsonl, csv or xlsx, not \"%1\"").arg(formatName));
         return 2;
@@ -386,7 +409,7 @@ int runRate(const QStringList &arguments)
         return status;
     if (format == Format::Xlsx)
         return rateIntoSheet(sqlca, only, out);
-    return rateProducers(sqlca, only, format);
+    return rateProducers(sqlca, only, format, explain);
 }
 
 const CliCommandRegistration registration({"rate", "rate producers from their crop history", runRate});

@@ -7,6 +7,7 @@
 #include "HistoryRows.h"
 #include "RateLookups.h"
 #include "RatingChain.h"
+#include "RatingRecord.h"
 #include "Savepoint.h"
 #include "SqlValue.h"
 
@@ -215,6 +216,7 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
     lookups.setRemembersAnswers(true);
     HistoryRows rows;
     QStringList storedValueNotices;
+    RatingRecord record;
     for (; key; key = producers.next()) {
         if (!history.read(*key, rows, storedValueNotices)) {
             m_error = QStringLiteral("cannot read the crop history. ") + history.error();
@@ -225,6 +227,8 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
         chain.is_state_cd = key->state_code;
         chain.is_county_cd = key->county_code;
         chain.setNoticesShown(false);
+        if (m_recording)
+            chain.setRecord(&record);
         const bool calculated = chain.recalc();
         // The rates of a failed lookup would read as missing county rates.
         if (lookups.failures() > 0) {
@@ -232,11 +236,13 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
                       + databaseErrorLine(lookups.firstFailureCode(), lookups.firstFailureText());
             return Outcome::DatabaseFailed;
         }
-        Rating rating{*key, calculated ? &chain : nullptr, {}, storedValueNotices, QStringLiteral("no_rows")};
+        Rating rating{*key, calculated ? &chain : nullptr, {}, storedValueNotices, QStringLiteral("no_rows"),
+                      m_recording && calculated ? &record : nullptr};
         for (RatingNotice notice : chain.notices())
             rating.notices << ratingNoticeCode(notice);
         if (calculated) {
-            rating.decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
+            rating.decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit,
+                                                        rating.record ? &record : nullptr);
             rating.status = statusText(rating.decision.outcome);
             if (rating.decision.missingFigure)
                 rating.notices << ratingNoticeCode(*rating.decision.missingFigure);

@@ -10,6 +10,7 @@
 
 class Connection;
 class RatingChain;
+struct RatingRecord;
 
 // Rates producers in key order as freshly opened edit worksheets would: one
 // reader of every producer's crop history, one rating loop, for the commands
@@ -39,6 +40,8 @@ public:
         QStringList notices;
         // "no_rows", "missing_rates", "few_planted", "few_nonloss" or "rated".
         QString status;
+        // What the recalculation did, step by step, when the run records; else null.
+        const RatingRecord *record = nullptr;
     };
 
     enum class Outcome { Done, NoSuchProducer, DatabaseFailed, Stopped };
@@ -53,10 +56,14 @@ public:
     QString error() const { return m_error; }
     // The number of producers a run over all of them rates; -1 when unknown.
     long producerCount();
+    // Whether each rating comes with its record (off by default: recording
+    // asks the database for every lookup's row).
+    void setRecording(bool recording) { m_recording = recording; }
 
     static QString statusText(RatingDisplay::Outcome outcome);
 
 private:
     Connection &m_sqlca;
     QString m_error;
+    bool m_recording = false;
 };

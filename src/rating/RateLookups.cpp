@@ -1,11 +1,13 @@
 #include "RateLookups.h"
 
 #include "Connection.h"
+#include "DatabaseErrorLine.h"
 #include "Savepoint.h"
 #include "SqlValue.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -19,28 +21,69 @@ namespace {
     " ORDER BY state_code NULLS LAST, county_code NULLS LAST, type_code NULLS LAST, practice_code NULLS LAST,"     \
     " r_span NULLS LAST, low_aph NULLS LAST LIMIT 1"
 
-const char silageRateR05Sql[] =
-    "SELECT rate FROM current_nisilage_rate WHERE state_code = ? AND county_code = ? AND year = ?"
-    " AND (type_code = '026' OR type_code = '028') AND practice_code = '003' AND r_span = 'R05'" RATE_KEY_ORDER;
-const char baseSilageRateR05Sql[] =
-    "SELECT rate_coverage_65 FROM tuvary_92 WHERE state_code = ? AND county_code = ?"
-    " AND (type_code = '026' OR type_code = '028') AND practice_code = '003' AND r_span = 'R05'" BASE_RATE_ORDER;
-const char countyTYieldSql[] =
-    "SELECT t_yield FROM t_yield WHERE state_code = ? AND county_code = ?"
-    " ORDER BY state_code NULLS LAST, county_code NULLS LAST, t_yield NULLS LAST LIMIT 1";
-const char baseGrainRateSql[] =
-    "SELECT rate_coverage_65 FROM tuvary_92 WHERE state_code = ? AND county_code = ?"
-    " AND (type_code = '016' OR type_code = '029') AND practice_code = '003'"
-    " AND (low_aph <= ? AND high_aph >= ?)" BASE_RATE_ORDER;
-const char silageRateForTonsSql[] =
-    "SELECT rate FROM current_nisilage_rate WHERE state_code = ? AND county_code = ? AND year = ?"
-    " AND (low_aph <= ? AND high_aph >= ?)" RATE_KEY_ORDER;
+// Each lookup's conditions, shared by the statement that selects the value
+// alone and by the one a recorded recalculation runs, which also selects the
+// columns naming the matched row and its APH range.
+#define SILAGE_R05_FROM                                                                                             \
+    " FROM current_nisilage_rate WHERE state_code = ? AND county_code = ? AND year = ?"                           \
+    " AND (type_code = '026' OR type_code = '028') AND practice_code = '003' AND r_span = 'R05'" RATE_KEY_ORDER
+#define BASE_SILAGE_R05_FROM                                                                                        \
+    " FROM tuvary_92 WHERE state_code = ? AND county_code = ?"                                                    \
+    " AND (type_code = '026' OR type_code = '028') AND practice_code = '003' AND r_span = 'R05'" BASE_RATE_ORDER
+#define COUNTY_T_YIELD_FROM                                                                                         \
+    " FROM t_yield WHERE state_code = ? AND county_code = ?"                                                      \
+    " ORDER BY state_code NULLS LAST, county_code NULLS LAST, t_yield NULLS LAST LIMIT 1"
+#define BASE_GRAIN_RATE_FROM                                                                                        \
+    " FROM tuvary_92 WHERE state_code = ? AND county_code = ?"                                                    \
+    " AND (type_code = '016' OR type_code = '029') AND practice_code = '003'"                                     \
+    " AND (low_aph <= ? AND high_aph >= ?)" BASE_RATE_ORDER
+#define SILAGE_RATE_FOR_TONS_FROM                                                                                   \
+    " FROM current_nisilage_rate WHERE state_code = ? AND county_code = ? AND year = ?"                           \
+    " AND (low_aph <= ? AND high_aph >= ?)" RATE_KEY_ORDER
+#define RATE_ROW_COLUMNS                                                                                            \
+    ", state_code, county_code, year, type_code, practice_code, coverage, r_span, low_aph, high_aph"
+#define BASE_RATE_ROW_COLUMNS ", state_code, county_code, type_code, practice_code, r_span, low_aph, high_aph"
+#define T_YIELD_ROW_COLUMNS ", state_code, county_code"
 
+const char silageRateR05Sql[] = "SELECT rate" SILAGE_R05_FROM;
+const char baseSilageRateR05Sql[] = "SELECT rate_coverage_65" BASE_SILAGE_R05_FROM;
+const char countyTYieldSql[] = "SELECT t_yield" COUNTY_T_YIELD_FROM;
+const char baseGrainRateSql[] = "SELECT rate_coverage_65" BASE_GRAIN_RATE_FROM;
+const char silageRateForTonsSql[] = "SELECT rate" SILAGE_RATE_FOR_TONS_FROM;
+
+const char silageRateR05RowSql[] = "SELECT rate" RATE_ROW_COLUMNS SILAGE_R05_FROM;
+const char baseSilageRateR05RowSql[] = "SELECT rate_coverage_65" BASE_RATE_ROW_COLUMNS BASE_SILAGE_R05_FROM;
+const char countyTYieldRowSql[] = "SELECT t_yield" T_YIELD_ROW_COLUMNS COUNTY_T_YIELD_FROM;
+const char baseGrainRateRowSql[] = "SELECT rate_coverage_65" BASE_RATE_ROW_COLUMNS BASE_GRAIN_RATE_FROM;
+const char silageRateForTonsRowSql[] = "SELECT rate" RATE_ROW_COLUMNS SILAGE_RATE_FOR_TONS_FROM;
+
+#undef SILAGE_R05_FROM
+#undef BASE_SILAGE_R05_FROM
+#undef COUNTY_T_YIELD_FROM
+#undef BASE_GRAIN_RATE_FROM
+#undef SILAGE_RATE_FOR_TONS_FROM
+#undef RATE_ROW_COLUMNS
+#undef BASE_RATE_ROW_COLUMNS
+#undef T_YIELD_ROW_COLUMNS
 #undef RATE_KEY_ORDER
 #undef BASE_RATE_ORDER
 
-// The rate columns of all three tables carry three decimal places.
+// The rate columns of all three tables carry three decimal places, and so do
+// low_aph and high_aph; coverage carries two.
 constexpr int ratePlaces = 3;
+constexpr int coveragePlaces = 2;
+
+// A column of a matched row as text: numbers to their places, codes as stored.
+QString rowColumnText(const QString &column, const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    if (column == QLatin1String("coverage"))
+        return SqlValue::toDecimal(value, coveragePlaces).toString();
+    if (column == QLatin1String("low_aph") || column == QLatin1String("high_aph"))
+        return SqlValue::toDecimal(value, ratePlaces).toString();
+    return value.toString();
+}
 
 } // namespace
 
@@ -58,7 +101,12 @@ RateLookups::RateLookups(Connection &sqlca)
       m_baseSilageRateR05(std::make_unique<Statement>(baseSilageRateR05Sql)),
       m_countyTYield(std::make_unique<Statement>(countyTYieldSql)),
       m_baseGrainRate(std::make_unique<Statement>(baseGrainRateSql)),
-      m_silageRateForTons(std::make_unique<Statement>(silageRateForTonsSql))
+      m_silageRateForTons(std::make_unique<Statement>(silageRateForTonsSql)),
+      m_silageRateR05Row(std::make_unique<Statement>(silageRateR05RowSql)),
+      m_baseSilageRateR05Row(std::make_unique<Statement>(baseSilageRateR05RowSql)),
+      m_countyTYieldRow(std::make_unique<Statement>(countyTYieldRowSql)),
+      m_baseGrainRateRow(std::make_unique<Statement>(baseGrainRateRowSql)),
+      m_silageRateForTonsRow(std::make_unique<Statement>(silageRateForTonsRowSql))
 {
 }
 
@@ -110,8 +158,56 @@ void RateLookups::recoverFromFailure()
     m_savepoint = std::make_unique<Savepoint>(m_sqlca, Savepoint::Access::Read);
 }
 
-std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initializer_list<QVariant> values)
+std::optional<Decimal> RateLookups::matchedRow(Statement &statement, std::initializer_list<QVariant> values,
+                                               RateMatch &match)
 {
+    match = RateMatch();
+    QSqlQuery *query = prepared(statement);
+    if (!query) {
+        match.outcome = RateMatch::Outcome::Failed;
+        match.failure = databaseErrorLine(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText());
+        return std::nullopt;
+    }
+    int position = 0;
+    for (const QVariant &value : values)
+        query->bindValue(position++, value);
+    if (!query->exec()) {
+        m_sqlca.recordError(query->lastError());
+        match.outcome = RateMatch::Outcome::Failed;
+        match.failure = databaseErrorLine(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText());
+        recoverFromFailure();
+        return std::nullopt;
+    }
+    m_sqlca.recordSuccess();
+    std::optional<Decimal> value;
+    if (query->next()) {
+        value = SqlValue::toDecimal(query->value(0), ratePlaces);
+        match.outcome = RateMatch::Outcome::Found;
+        match.value = *value;
+        const QSqlRecord columns = query->record();
+        for (int i = 1; i < columns.count(); ++i) {
+            const QString column = columns.fieldName(i);
+            const QString text = rowColumnText(column, query->value(i));
+            if (column == QLatin1String("low_aph"))
+                match.low_aph = text.isNull() ? QStringLiteral("") : text;
+            else if (column == QLatin1String("high_aph"))
+                match.high_aph = text.isNull() ? QStringLiteral("") : text;
+            else
+                match.key.append({column, text});
+        }
+    } else {
+        match.outcome = RateMatch::Outcome::NoRow;
+    }
+    query->finish();
+    return value;
+}
+
+std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initializer_list<QVariant> values,
+                                           Statement &rowStatement, RateMatch *match)
+{
+    // A recorded lookup always asks the database, for the row as well as the value.
+    if (match)
+        return matchedRow(rowStatement, values, *match);
     if (m_remembersAnswers) {
         const auto remembered = m_answers.constFind(key);
         if (remembered != m_answers.constEnd())
@@ -134,43 +230,53 @@ std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initialize
 // such lookups need no round trip.
 
 std::optional<Decimal> RateLookups::silageRateR05(const QString &state, const QString &county,
-                                                  std::optional<std::int16_t> year)
+                                                  std::optional<std::int16_t> year, RateMatch *match)
 {
     if (state.isNull() || county.isNull() || !year)
-        return std::nullopt;
-    return answer({m_silageRateR05.get(), state, county, *year, {}}, {state, county, int(*year)});
+        return notAsked(match);
+    return answer({m_silageRateR05.get(), state, county, *year, {}}, {state, county, int(*year)},
+                  *m_silageRateR05Row, match);
 }
 
-std::optional<Decimal> RateLookups::baseSilageRateR05(const QString &state, const QString &county)
+std::optional<Decimal> RateLookups::baseSilageRateR05(const QString &state, const QString &county, RateMatch *match)
 {
     if (state.isNull() || county.isNull())
-        return std::nullopt;
-    return answer({m_baseSilageRateR05.get(), state, county, 0, {}}, {state, county});
+        return notAsked(match);
+    return answer({m_baseSilageRateR05.get(), state, county, 0, {}}, {state, county}, *m_baseSilageRateR05Row, match);
 }
 
-std::optional<Decimal> RateLookups::countyTYield(const QString &state, const QString &county)
+std::optional<Decimal> RateLookups::countyTYield(const QString &state, const QString &county, RateMatch *match)
 {
     if (state.isNull() || county.isNull())
-        return std::nullopt;
-    return answer({m_countyTYield.get(), state, county, 0, {}}, {state, county});
+        return notAsked(match);
+    return answer({m_countyTYield.get(), state, county, 0, {}}, {state, county}, *m_countyTYieldRow, match);
 }
 
 std::optional<Decimal> RateLookups::baseGrainRate(const QString &state, const QString &county,
-                                                  std::optional<std::int16_t> aph)
+                                                  std::optional<std::int16_t> aph, RateMatch *match)
 {
     if (state.isNull() || county.isNull() || !aph)
-        return std::nullopt;
-    return answer({m_baseGrainRate.get(), state, county, *aph, {}}, {state, county, int(*aph), int(*aph)});
+        return notAsked(match);
+    return answer({m_baseGrainRate.get(), state, county, *aph, {}}, {state, county, int(*aph), int(*aph)},
+                  *m_baseGrainRateRow, match);
 }
 
 std::optional<Decimal> RateLookups::silageRateForTons(const QString &state, const QString &county,
-                                                      std::optional<std::int16_t> year, const Decimal &tons)
+                                                      std::optional<std::int16_t> year, const Decimal &tons,
+                                                      RateMatch *match)
 {
     if (state.isNull() || county.isNull() || !year || tons.isNull())
-        return std::nullopt;
+        return notAsked(match);
     const QString tonsText = tons.toString();
     return answer({m_silageRateForTons.get(), state, county, *year, tonsText},
-                  {state, county, int(*year), tonsText, tonsText});
+                  {state, county, int(*year), tonsText, tonsText}, *m_silageRateForTonsRow, match);
+}
+
+std::optional<Decimal> RateLookups::notAsked(RateMatch *match)
+{
+    if (match)
+        *match = RateMatch();
+    return std::nullopt;
 }
 
 RateLookups::Guard::Guard(RateLookups &lookups) : m_lookups(lookups)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Decimal.h"
+#include "RateMatch.h"
 
 #include <QHash>
 #include <QString>
@@ -42,20 +43,25 @@ public:
     QString firstFailureCode() const { return m_firstFailureCode; }
     QString firstFailureText() const { return m_firstFailureText; }
 
+    // With a `match`, a lookup also tells the row it matched (and asks the
+    // database even where it remembers answers).
+
     // current_nisilage_rate.rate: types 026/028, practice 003, span R05, one year.
     std::optional<Decimal> silageRateR05(const QString &state, const QString &county,
-                                         std::optional<std::int16_t> year);
+                                         std::optional<std::int16_t> year, RateMatch *match = nullptr);
     // tuvary_92.rate_coverage_65: types 026/028, practice 003, span R05.
-    std::optional<Decimal> baseSilageRateR05(const QString &state, const QString &county);
+    std::optional<Decimal> baseSilageRateR05(const QString &state, const QString &county,
+                                             RateMatch *match = nullptr);
     // t_yield.t_yield of the county.
-    std::optional<Decimal> countyTYield(const QString &state, const QString &county);
+    std::optional<Decimal> countyTYield(const QString &state, const QString &county, RateMatch *match = nullptr);
     // tuvary_92.rate_coverage_65: types 016/029, practice 003, low_aph <= aph <= high_aph.
     std::optional<Decimal> baseGrainRate(const QString &state, const QString &county,
-                                         std::optional<std::int16_t> aph);
+                                         std::optional<std::int16_t> aph, RateMatch *match = nullptr);
     // current_nisilage_rate.rate of one year with low_aph <= tons <= high_aph, any type,
     // practice and span.
     std::optional<Decimal> silageRateForTons(const QString &state, const QString &county,
-                                             std::optional<std::int16_t> year, const Decimal &tons);
+                                             std::optional<std::int16_t> year, const Decimal &tons,
+                                             RateMatch *match = nullptr);
 
     // Keeps the connection's open transaction usable while lookups run. On
     // PostgreSQL a failed statement aborts the whole transaction, and with it the
@@ -94,7 +100,10 @@ private:
 
     QSqlQuery *prepared(Statement &statement);
     std::optional<Decimal> fetch(QSqlQuery &query);
-    std::optional<Decimal> answer(const AnswerKey &key, std::initializer_list<QVariant> values);
+    std::optional<Decimal> answer(const AnswerKey &key, std::initializer_list<QVariant> values,
+                                  Statement &rowStatement, RateMatch *match);
+    std::optional<Decimal> matchedRow(Statement &statement, std::initializer_list<QVariant> values, RateMatch &match);
+    static std::optional<Decimal> notAsked(RateMatch *match);
     void recoverFromFailure();
 
     Connection &m_sqlca;
@@ -103,6 +112,12 @@ private:
     std::unique_ptr<Statement> m_countyTYield;
     std::unique_ptr<Statement> m_baseGrainRate;
     std::unique_ptr<Statement> m_silageRateForTons;
+    // The same lookups selecting the matched row too, for recorded recalculations.
+    std::unique_ptr<Statement> m_silageRateR05Row;
+    std::unique_ptr<Statement> m_baseSilageRateR05Row;
+    std::unique_ptr<Statement> m_countyTYieldRow;
+    std::unique_ptr<Statement> m_baseGrainRateRow;
+    std::unique_ptr<Statement> m_silageRateForTonsRow;
     std::unique_ptr<Savepoint> m_savepoint; // while a Guard on PostgreSQL lives
     bool m_remembersAnswers = false;
     long m_failures = 0;

@@ -2,6 +2,7 @@
 
 #include "RatingFigures.h"
 #include "RatingNotice.h"
+#include "RatingRecord.h"
 
 #include <QList>
 #include <QString>
@@ -58,15 +59,35 @@ public:
     // The command-line tool reports the notices with each producer instead.
     void setNoticesShown(bool shown) { m_noticesShown = shown; }
 
+    // Every later recalc fills `record` (replacing what it held) with what it
+    // did, step by step; null stops recording. The record must outlive the
+    // recalculations. Recording changes no figure.
+    void setRecord(RatingRecord *record) { m_record = record; }
+
 private:
     std::optional<double> cell(long row, const QString &column) const;
     std::optional<std::int64_t> wholeBushels(long row);
     std::optional<std::int16_t> aphOf(std::optional<std::int64_t> total, std::int16_t count, RatingNotice zeroCount);
     void note(RatingNotice notice);
 
+    // Recording, only called with a record.
+    void recordFigure(const char *step, const char *name, const QString &formula, std::optional<QString> value);
+    RateMatch *recordLookup(const char *figure, const QString &soughtFor, const char *source,
+                            QList<RatingRecord::Condition> conditions);
+    RateMatch *recordSilageR05Lookup(const char *figure, const char *rateYear, std::optional<std::int16_t> year);
+    RateMatch *recordGrainRateLookup(const char *figure, const QString &span, std::optional<std::int16_t> aph);
+    void recordFetched(const char *name, const char *rateYear, const RateMatch &match, const Decimal &figure);
+    QString fromLookup(const RateMatch &match) const;
+    RatingRecord::WalkRow &recordWalkRow(RatingRecord::Walk &walk, long row, const QString &reason);
+    void recordPassedRows(RatingRecord::Walk &walk, long fromRow, const QString &reason);
+    static QStringList countedYields(const RatingRecord::Walk &walk);
+    void recordAph(const char *name, const QString &label, std::optional<std::int64_t> total,
+                   std::optional<std::int16_t> count, std::optional<std::int16_t> aph);
+
     const RowSource &m_rows;
     std::unique_ptr<RateLookups> m_ownLookups;
     RateLookups &m_lookups;
     QList<RatingNotice> m_notices;
     bool m_noticesShown = true;
+    RatingRecord *m_record = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "RatingDisplay.h"
 
+#include "FigureText.h"
+
 namespace {
 
 // Missing or unusable county rates leave a rate at 0 or below. A null suggested
@@ -34,10 +36,36 @@ QString text(std::optional<std::int16_t> value)
     return value ? QString::number(*value) : QString();
 }
 
+
+// The figures that made the rates missing, each with its value.
+QString missingRatesReason(const RatingFigures &figures, std::optional<RatingNotice> missingFigure)
+{
+    const Decimal zero(0);
+    const std::pair<const char *, const Decimal *> rates[] = {
+        {"id_curr_silage_r05", &figures.id_curr_silage_r05},
+        {"id_prev_silage_r05", &figures.id_prev_silage_r05},
+        {"id_aph_grain_92_rateprev", &figures.id_aph_grain_92_rateprev},
+        {"id_aph_grain_92_ratecurr", &figures.id_aph_grain_92_ratecurr},
+        {"id_max_increase", &figures.id_max_increase},
+        {"id_silage_92_rate", &figures.id_silage_92_rate},
+    };
+    QStringList reasons;
+    for (const auto &[name, value] : rates) {
+        if (*value <= zero || (value == &figures.id_max_increase && value->isNull()))
+            reasons << QStringLiteral("%1 = %2, not above 0").arg(QLatin1String(name), FigureText::text(*value));
+    }
+    if (missingFigure == RatingNotice::NoTYield)
+        reasons << QStringLiteral("id_t_yield = %1, not above 0").arg(FigureText::text(figures.id_t_yield));
+    else if (missingFigure == RatingNotice::NoAph)
+        reasons << QStringLiteral("ii_aph_curr is empty");
+    return QStringLiteral("rates missing: ") + reasons.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 RatingDisplay::Decision RatingDisplay::ue_display(const RatingFigures &figures,
-                                                  std::optional<std::int16_t> maxDbYear, Worksheet worksheet)
+                                                  std::optional<std::int16_t> maxDbYear, Worksheet worksheet,
+                                                  RatingRecord *record)
 {
     Decision decision;
     const std::optional<RatingNotice> missingFigure = missingYieldFigure(figures);
@@ -61,6 +89,35 @@ RatingDisplay::Decision RatingDisplay::ue_display(const RatingFigures &figures,
         decision.suggested_rate = year + QLatin1Char(' ') + rateLabel + figures.id_max_increase.toString();
         decision.t_yield_t = year + QStringLiteral(" T-Yield = ") + text(figures.ii_yield);
         decision.aph_t = text(figures.ii_aph_curr);
+    }
+    if (record) {
+        RatingRecord::Display &display = record->display.emplace();
+        switch (decision.outcome) {
+        case Outcome::MissingRates:
+            display.branch = 1;
+            display.reason = missingRatesReason(figures, missingFigure);
+            break;
+        case Outcome::FewPlantedYears:
+            display.branch = 2;
+            display.reason = QStringLiteral("fewer than 5 planted years: ii_curr_plt_cnt = %1")
+                                 .arg(FigureText::text(figures.ii_curr_plt_cnt));
+            break;
+        case Outcome::FewNonlossYears:
+            display.branch = 3;
+            display.reason = QStringLiteral("fewer than 3 non-loss years: ii_nonloss_yrs = %1")
+                                 .arg(FigureText::text(figures.ii_nonloss_yrs));
+            break;
+        case Outcome::Rated:
+            display.branch = 4;
+            display.reason = QStringLiteral("rated: every rate above 0, %1 planted years (at least 5), %2 non-loss "
+                                            "years (at least 3)")
+                                 .arg(FigureText::text(figures.ii_curr_plt_cnt),
+                                      FigureText::text(figures.ii_nonloss_yrs));
+            break;
+        }
+        display.suggested_rate = decision.suggested_rate;
+        display.t_yield_t = decision.t_yield_t;
+        display.aph_t = decision.aph_t;
     }
     return decision;
 }

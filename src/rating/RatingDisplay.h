@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "RatingFigures.h"
 #include "RatingNotice.h"
+#include "RatingRecord.h"
 
 #include <QString>
 
@@ -33,9 +34,10 @@ public:
         std::optional<RatingNotice> missingFigure;
     };
 
-    // `maxDbYear` is gl_max_db_year, the newest rate year.
+    // `maxDbYear` is gl_max_db_year, the newest rate year. With a `record`,
+    // also writes there which test decided, in the values it tested.
     static Decision ue_display(const RatingFigures &figures, std::optional<std::int16_t> maxDbYear,
-                               Worksheet worksheet);
+                               Worksheet worksheet, RatingRecord *record = nullptr);
 
     // The message ue_recalc shows instead of recalculating an empty history.
     static Messages::Message noRowsMessage(Worksheet worksheet);

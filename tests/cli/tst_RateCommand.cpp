@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,6 +90,11 @@ private slots:
     void outputThatCannotBeWritten();
     void hostileStoredValuesReadAlike_data();
     void hostileStoredValuesReadAlike();
+    void explainAsText_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void explainAsText();
+    void explainAsJson_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void explainAsJson();
+    void explainWithoutHistory();
 };
 
 void RateCommandTest::oneProducerAsJson()
@@ -170,6 +176,10 @@ void RateCommandTest::wrongUse_data()
     QTest::newRow("unknown format") << QStringList{"--all", "--format", "xml"} << "xml";
     QTest::newRow("stray argument") << QStringList{"--all", "extra"} << "extra";
     QTest::newRow("missing producer") << QStringList{"--ssn", "111", "--state", "46", "--county", "018"} << "018";
+    QTest::newRow("explaining everybody") << QStringList{"--all", "--explain"} << "--explain";
+    QTest::newRow("explaining as csv") << QStringList{"--ssn", "111", "--state", "46", "--county", "017", "--explain",
+                                                      "--format", "csv"}
+                                       << "csv";
 }
 
 void RateCommandTest::wrongUse()
@@ -390,6 +400,138 @@ void RateCommandTest::hostileStoredValuesReadAlike()
                      && text.contains(QLatin1String("ssn_taxid 111")) && text.contains(QLatin1String("yield holds")),
                  qPrintable(text));
     }
+}
+
+void RateCommandTest::explainAsText()
+{
+    QFETCH(QString, backend);
+    Fixture fixture(backend);
+    QVERIFY(fixture.ready);
+    const CliRun run = runRate(QStringList{"--explain", "--ssn", "111", "--state", "46", "--county", "017", "--today",
+                                           "1999-02-01"}
+                                   + fixture.connectionOptions(),
+                               fixture.home.path());
+    QCOMPARE(run.errLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    const QStringList &lines = run.outLines;
+    QCOMPARE(lines.first(), "ssn_taxid 111, state code 46, county code 017: rated");
+    QCOMPARE(lines.at(1),
+             "state 46, county 017; today 1999-02-01; rate years 1997 to 1999; sales closing 1999-03-15; "
+             "10 history rows");
+    // The sections in order, each with what decides the rating.
+    const QStringList expected{
+        "Walk 1: The ten most recent planted years",
+        "  row  year  acres planted  yield  whole bushels  counted",
+        "  7    1996  100            70.9   70             yes",
+        "Walk 2: The ten most recent planted years up to the oldest rate year 1997",
+        "  10   1999  100            150                   no: newer than the oldest rate year",
+        "Walk 3: The ten most recent insured years",
+        "  7    1996  10000      1000       0.1              yes",
+        "Lookups",
+        "  5. the county's base-year grain rate for the APH, into ld_aph_grain_92_ratecurr",
+        "     looked for in tuvary_92.rate_coverage_65: state 46, county 017, type 016 or 029, practice 003, coverage "
+        "65%, span any, APH low_aph ≤ 121 ≤ high_aph",
+        "     matched the row state_code 46, county_code 017, type_code 016, practice_code 003, r_span R05, low_aph "
+        "100.000 to high_aph 123.000: 4.000",
+        "Figures",
+        "  wf_aph_calcs",
+        "    ii_aph_curr: APH = 1211 / 10 = 121.1, rounded to 121",
+        "    ii_guarantee_curr: guarantee = 121 × 0.65 = 78.65, truncated to 78",
+        "  wf_final_functions",
+        "    id_max_increase: suggested rate = 0.0480 / 0.65 = 0.07384615384615384615384615384615385",
+        "Result, branch 4: rated: every rate above 0, 10 planted years (at least 5), 8 non-loss years (at least 3)",
+        "  suggested_rate: 1999  Rate @ 75% Coverage level = 0.07384615384615384615384615384615385",
+        "  t_yield_t: 1999 T-Yield = 100",
+        "  aph_t: 121",
+    };
+    qsizetype at = 0;
+    for (const QString &line : expected) {
+        const qsizetype found = lines.indexOf(line, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("not found in order: ") + line + "\n" + run.out));
+        at = found + 1;
+    }
+}
+
+void RateCommandTest::explainAsJson()
+{
+    QFETCH(QString, backend);
+    Fixture fixture(backend);
+    QVERIFY(fixture.ready);
+    const QStringList producer{"--ssn", "111", "--state", "46", "--county", "017", "--today", "1999-02-01"};
+    const CliRun run = runRate(producer + QStringList{"--explain", "--format", "jsonl"} + fixture.connectionOptions(),
+                               fixture.home.path());
+    QCOMPARE(run.errLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines.size(), 1);
+    // The usual line, with the steps added at its end.
+    const QString line = run.outLines.first();
+    QVERIFY2(line.startsWith(ratedLine.chopped(1) + ",\"steps\":{"), qPrintable(line));
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+    QVERIFY2(!object.isEmpty(), qPrintable(error.errorString()));
+    const QJsonObject steps = object.value("steps").toObject();
+    QCOMPARE(steps.value("gl_min_db_year").toInt(), 1997);
+    QCOMPARE(steps.value("row_count").toInt(), 10);
+
+    const QJsonArray planted = steps.value("walks").toObject().value("planted").toArray();
+    QCOMPARE(planted.size(), 10);
+    const QJsonObject year1996 = planted.at(3).toObject();
+    QCOMPARE(year1996.value("year").toDouble(), 1996);
+    QCOMPARE(year1996.value("yield").toDouble(), 70.9);
+    QCOMPARE(year1996.value("whole_yield").toInt(), 70);
+    QCOMPARE(year1996.value("counted").toBool(), true);
+    const QJsonObject year1999 =
+        steps.value("walks").toObject().value("planted_up_to_oldest_rate_year").toArray().at(0).toObject();
+    QCOMPARE(year1999.value("counted").toBool(), false);
+    QCOMPARE(year1999.value("reason").toString(), "newer than the oldest rate year");
+
+    const QJsonArray lookups = steps.value("lookups").toArray();
+    QCOMPARE(lookups.size(), 7);
+    const QJsonObject grain = lookups.at(4).toObject();
+    QCOMPARE(grain.value("outcome").toString(), "found");
+    QCOMPARE(grain.value("conditions").toObject().value("type").toString(), "016 or 029");
+    QCOMPARE(grain.value("row").toObject().value("r_span").toString(), "R05");
+    QCOMPARE(grain.value("low_aph").toDouble(), 100);
+    QCOMPARE(grain.value("high_aph").toDouble(), 123);
+    QCOMPARE(grain.value("value").toDouble(), 4);
+
+    // Every figure of the line is in the steps with the same exact text.
+    QHash<QString, QString> recorded;
+    for (const QJsonValue &figure : steps.value("figures").toArray())
+        recorded.insert(figure.toObject().value("name").toString(), figure.toObject().value("formula").toString());
+    QCOMPARE(recorded.value("ii_aph_curr"), "APH = 1211 / 10 = 121.1, rounded to 121");
+    // Compared as text: the exact digits, not their nearest doubles.
+    const qsizetype stepsAt = line.indexOf(",\"steps\":");
+    for (const char *name : {"max_increase", "bushel_loss_formulacurr", "aph_curr", "totlcr_curr", "expire"}) {
+        const QRegularExpression figure(
+            QStringLiteral("\\{\"step\":\"wf_\\w+\",\"name\":\"(ii|id|idt)_%1\","
+                           "\"formula\":\"[^\"]*\",\"value\":([^}]*)\\}")
+                .arg(QLatin1String(name)));
+        const QRegularExpressionMatch found = figure.match(line, stepsAt);
+        QVERIFY2(found.hasMatch(), name);
+        const QString topLevel = QStringLiteral("\"%1\":").arg(QLatin1String(name));
+        const qsizetype valueAt = line.indexOf(topLevel) + topLevel.size();
+        QCOMPARE(line.mid(valueAt, found.captured(2).size() + 1), found.captured(2) + QLatin1Char(','));
+    }
+    QCOMPARE(steps.value("display").toObject().value("branch").toInt(), 4);
+}
+
+void RateCommandTest::explainWithoutHistory()
+{
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    const QStringList producer{"--explain", "--ssn", "222", "--state", "46", "--county", "017"};
+    const CliRun text = runRate(producer + fixture.connectionOptions(), fixture.home.path());
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.outLines,
+             (QStringList{"ssn_taxid 222, state code 46, county code 017: no_rows", "no history rows to rate"}));
+    const CliRun json = runRate(producer + QStringList{"--format", "jsonl"} + fixture.connectionOptions(),
+                                fixture.home.path());
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(json.outLines.size(), 1);
+    const QJsonObject object = QJsonDocument::fromJson(json.outLines.first().toUtf8()).object();
+    QCOMPARE(object.value("status").toString(), "no_rows");
+    QVERIFY(object.contains("steps") && object.value("steps").isNull());
 }
 
 QTEST_GUILESS_MAIN(RateCommandTest)

@@ -65,6 +65,33 @@ HistoryRows RatingFixture::historyOf(const QList<HistoryRows::Row> &years)
     return rows;
 }
 
+QList<std::pair<QString, std::optional<QString>>> RatingFixture::namedFigures(const RatingFigures &f)
+{
+    auto value = [](const auto &figure) -> std::optional<QString> {
+        if constexpr (std::is_same_v<std::decay_t<decltype(figure)>, Decimal>)
+            return figure.isNull() ? std::nullopt : std::optional(figure.toString());
+        else if constexpr (std::is_same_v<std::decay_t<decltype(figure)>, QDate>)
+            return figure.isValid() ? std::optional(figure.toString(Qt::ISODate)) : std::nullopt;
+        else
+            return figure ? std::optional(QString::number(*figure)) : std::nullopt;
+    };
+#define FIGURE(name) {QStringLiteral(#name), value(f.name)}
+    return {FIGURE(id_curr_silage_r05),       FIGURE(id_prev_silage_r05),
+            FIGURE(id_silage_92_rate),        FIGURE(id_t_yield),
+            FIGURE(id_aph_grain_92_ratecurr), FIGURE(id_aph_grain_92_rateprev),
+            FIGURE(id_curr_nisilage_rate),    FIGURE(ii_curr_plt_cnt),
+            FIGURE(ii_totyld_curr),           FIGURE(ii_prev_plt_cnt),
+            FIGURE(ii_totyld_prev),           FIGURE(ii_liab_cnt_curr),
+            FIGURE(id_totlcr_curr),           FIGURE(ii_aph_curr),
+            FIGURE(ii_aph_prev),              FIGURE(ii_guarantee_curr),
+            FIGURE(id_corn_silage_tonscurr),  FIGURE(id_slcr_curr),
+            FIGURE(ii_yield),                 FIGURE(id_bushel_loss_formulacurr),
+            FIGURE(id_comparison_formulacurr), FIGURE(ii_nonloss_yrs),
+            FIGURE(id_cupcap_curr),           FIGURE(id_max_increase),
+            FIGURE(idt_expire)};
+#undef FIGURE
+}
+
 bool RatingFixture::addProducer(TestDatabase &db, const QString &ssn, const QString &county,
                                 const QList<HistoryRows::Row> &years)
 {

@@ -28,6 +28,10 @@ QList<HistoryRows::Row> evenYears(int yield, int firstYear = 1990);
 
 HistoryRows historyOf(const QList<HistoryRows::Row> &years);
 
+// Every figure of the chain by its full name ("ii_aph_curr") with its value as
+// text, nullopt for null.
+QList<std::pair<QString, std::optional<QString>>> namedFigures(const RatingFigures &figures);
+
 // Inserts a producer_info row and its farm_info rows.
 bool addProducer(TestDatabase &db, const QString &ssn, const QString &county, const QList<HistoryRows::Row> &years);
 
