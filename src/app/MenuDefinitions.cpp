@@ -137,6 +137,9 @@ MenuDefinition m_sheet_producer()
                                                MenuCommand::PostToSheet, QStringLiteral("ue_recalc")),
                                          QStringLiteral("accessories-calculator"), QStyle::SP_BrowserReload,
                                          QStringLiteral("recalculate")),
+                              // Beyond the recalculation itself: how it came about, step by step.
+                              entry(QStringLiteral("m_showcalculation"), QStringLiteral("Show Calculation..."),
+                                    MenuCommand::PostToSheet, QStringLiteral("ue_show_calculation")),
                               bar(QStringLiteral("m_window"), QStringLiteral("Window")),
                               withButton(entry(QStringLiteral("m_close"), QStringLiteral("Close"),
                                                MenuCommand::PostToSheet, QStringLiteral("ue_close")),

@@ -1,6 +1,7 @@
 #include "ProducerWorksheet.h"
 
 #include "BufferSave.h"
+#include "CalculationWindow.h"
 #include "DataViewBuffer.h"
 #include "DataViewFieldEditor.h"
 #include "DataViewForm.h"
@@ -51,6 +52,7 @@ ProducerWorksheet::ProducerWorksheet(Connection &sqlca, SheetHost *host, RatingD
       m_history(std::make_unique<DataViewBuffer>(Definitions::d_farm_info())),
       m_chain(std::make_unique<RatingChain>(*m_history, sqlca))
 {
+    m_chain->setRecord(&m_calculation);
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, worksheetGrey);
@@ -294,7 +296,9 @@ void ProducerWorksheet::ue_recalc()
 
 void ProducerWorksheet::ue_display()
 {
-    const RatingDisplay::Decision decision = RatingDisplay::ue_display(*m_chain, gl_max_db_year, m_kind);
+    const RatingDisplay::Decision decision =
+        RatingDisplay::ue_display(*m_chain, gl_max_db_year, m_kind, &m_calculation);
+    emit calculationRecorded(m_calculation);
     m_history->setText(QStringLiteral("suggested_rate"), decision.suggested_rate);
     if (decision.t_yield_t)
         m_history->setText(QStringLiteral("t_yield_t"), *decision.t_yield_t);
@@ -304,6 +308,13 @@ void ProducerWorksheet::ue_display()
     setPrintable(decision.outcome == RatingDisplay::Outcome::Rated);
     if (decision.missingFigure && host() && host()->statusLine())
         host()->statusLine()->showMessage(ratingNoticeText(*decision.missingFigure), statusSeconds * 1000);
+}
+
+void ProducerWorksheet::ue_show_calculation()
+{
+    CalculationWindow *window = CalculationWindow::openFor(this, m_calculation);
+    connect(this, &ProducerWorksheet::calculationRecorded, window, &CalculationWindow::showRecord,
+            Qt::UniqueConnection);
 }
 
 void ProducerWorksheet::ue_print()

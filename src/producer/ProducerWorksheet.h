@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RatingDisplay.h"
+#include "RatingRecord.h"
 #include "Sheet.h"
 
 #include <memory>
@@ -72,8 +73,12 @@ public slots:
     void ue_previewwragre();
     void ue_pdfprint();
     void ue_pdfwragre();
+    // Recalculate > Show Calculation...: every step of the last recalculation,
+    // in a window beside the worksheet that follows the later ones.
+    void ue_show_calculation();
 
 signals:
+    void calculationRecorded(const RatingRecord &record);
     // A File menu print command for a rated producer.
     void printRequested(ProducerWorksheet::Printout kind, ProducerWorksheet::Output output);
 
@@ -125,6 +130,7 @@ private:
     std::unique_ptr<DataViewBuffer> m_header;
     std::unique_ptr<DataViewBuffer> m_history;
     std::unique_ptr<RatingChain> m_chain;
+    RatingRecord m_calculation;
     DataViewForm *m_headerControl = nullptr;
     DataViewGrid *m_historyControl = nullptr;
     bool m_printable = false;

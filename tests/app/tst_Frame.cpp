@@ -134,6 +134,7 @@ void FrameTest::menuItems_data()
                        "- m_save|Save|Save Current Changes",
                        "m_recalculate1|Recalculate|Recalculate",
                        "- m_recalculate|Recalculate|recalculate",
+                       "- m_showcalculation|Show Calculation...",
                        "m_window|Window",
                        "- m_close|Close|Close Window",
                        "- m_cascade|Cascade|Cascade Windows",

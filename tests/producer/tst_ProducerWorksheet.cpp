@@ -9,6 +9,7 @@
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 #include "WorksheetDriver.h"
+#include "CalculationWindow.h"
 #include "w_producer_farm_info.h"
 
 #include <QLabel>
@@ -36,6 +37,7 @@ private slots:
     void rowCommandsResetResultLabels();
     void tabLeavesTheHeaderForTheRows();
     void printItemsFollowTheLastRecalculation();
+    void calculationWindowFollowsTheWorksheet();
 };
 
 namespace {
@@ -338,6 +340,32 @@ void ProducerWorksheetTest::tabLeavesTheHeaderForTheRows()
     QCOMPARE(QApplication::focusWidget(), sheet->historyControl()->tableView());
     QCOMPARE(count(o.db.connection(), "producer_info WHERE contract_number = 'C-77'"), 1L);
     QVERIFY(messages.shown.isEmpty());
+}
+
+void ProducerWorksheetTest::calculationWindowFollowsTheWorksheet()
+{
+    Opened o;
+    QVERIFY(o.seed(RatingFixture::ratedYears()));
+    RecordingMessages messages;
+    QPointer<w_producer_farm_info> sheet = o.open();
+    QTRY_VERIFY(sheet->printable());
+    QVERIFY(sheet->post("ue_show_calculation"));
+    QTRY_VERIFY(CalculationWindow::of(sheet));
+    QPointer<CalculationWindow> window = CalculationWindow::of(sheet);
+    QVERIFY2(window->document()->toPlainText().contains(QLatin1String("rounded to 121")),
+             qPrintable(window->document()->toPlainText()));
+
+    // The next recalculation, of a county without rates, is shown in the same window.
+    QVERIFY(chooseInHeader(*sheet, "county_name", "Moody"));
+    sheet->ue_recalc();
+    QTRY_COMPARE(sheet->history().text("suggested_rate"), missingRatesText);
+    QVERIFY(sheet->post("ue_show_calculation"));
+    QTRY_VERIFY(window->document()->toPlainText().contains(QLatin1String("no row")));
+    QCOMPARE(CalculationWindow::of(sheet), window.data());
+
+    // It closes with its worksheet.
+    sheet->ue_close();
+    QTRY_VERIFY(window.isNull() || !window->isVisible());
 }
 
 void ProducerWorksheetTest::printItemsFollowTheLastRecalculation()
