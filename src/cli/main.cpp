@@ -36,11 +36,15 @@ bool drawsPages(int argc, char *argv[])
     return false;
 }
 
-// The SQL driver warns once for every statement it cannot free after the
-// server went away; the command has already said in one line what failed.
-void quietAfterLostConnection(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// Qt's own warnings that tell a command-line user nothing: the SQL driver
+// warns once for every statement it cannot free after the server went away
+// (the command has already said in one line what failed), and the page
+// drawing of print warns outside a desktop session that it has no runtime folder.
+void withoutQtNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("Unable to free statement")))
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("Unable to free statement"))
+            || message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
         return;
     std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
 }
@@ -66,6 +70,7 @@ const QList<CliCommand> &CliCommandRegistration::all()
 
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(withoutQtNoise);
     std::unique_ptr<QCoreApplication> application;
     if (drawsPages(argc, argv)) {
         // A command-line tool never needs a display.
@@ -75,7 +80,6 @@ int main(int argc, char *argv[])
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
-    qInstallMessageHandler(quietAfterLostConnection);
     QCoreApplication::setApplicationName(QStringLiteral("tuvary-cli"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
