@@ -22,32 +22,15 @@ namespace {
 
 const char rateTable[] = "current_nisilage_rate";
 
-// One aggregate over the rate years: false when the statement fails or the
-// stored year is no calendar year; null when the table is empty. A failure
-// is rolled back to a savepoint, because on PostgreSQL it would otherwise
-// spoil the operator's open transaction.
-bool rateYear(Connection &sqlca, const QString &aggregate, std::optional<std::int16_t> *year)
+// A year the rate table holds: false when it is no calendar year, as SQLite
+// keeps whatever another program stored (text, fractions, years beyond any
+// calendar); null when the table is empty.
+bool calendarYear(Connection &sqlca, const QVariant &value, std::optional<std::int16_t> *year)
 {
-    Savepoint savepoint(sqlca, Savepoint::Access::Read);
-    if (!savepoint.isOpen())
-        return false;
-    QSqlQuery query(sqlca.database());
-    if (!query.exec(QStringLiteral("SELECT %1(year) FROM %2").arg(aggregate, QLatin1String(rateTable)))
-        || !query.next()) {
-        sqlca.recordError(query.lastError());
-        return false;
-    }
-    const QVariant value = query.value(0);
-    query.finish();
-    if (!savepoint.release())
-        return false;
     if (value.isNull()) {
         *year = std::nullopt;
-        sqlca.recordSuccess();
         return true;
     }
-    // SQLite keeps whatever another program stored: text, fractions, years
-    // beyond any calendar.
     const Decimal number = SqlValue::toDecimal(value);
     const std::optional<std::int32_t> whole = number.toInt32();
     if (!whole || !(Decimal(std::int64_t(*whole)) == number) || *whole < 1900 || *whole > 9999) {
@@ -57,6 +40,31 @@ bool rateYear(Connection &sqlca, const QString &aggregate, std::optional<std::in
         return false;
     }
     *year = std::int16_t(*whole);
+    return true;
+}
+
+// The oldest and newest rate years in one pass over the table: false when the
+// statement fails or a stored year is no calendar year. A failure is rolled
+// back to a savepoint, because on PostgreSQL it would otherwise spoil the
+// operator's open transaction.
+bool rateYears(Connection &sqlca, std::optional<std::int16_t> *oldest, std::optional<std::int16_t> *newest)
+{
+    Savepoint savepoint(sqlca, Savepoint::Access::Read);
+    if (!savepoint.isOpen())
+        return false;
+    QSqlQuery query(sqlca.database());
+    if (!query.exec(QStringLiteral("SELECT MIN(year), MAX(year) FROM %1").arg(QLatin1String(rateTable)))
+        || !query.next()) {
+        sqlca.recordError(query.lastError());
+        return false;
+    }
+    const QVariant min = query.value(0);
+    const QVariant max = query.value(1);
+    query.finish();
+    if (!savepoint.release())
+        return false;
+    if (!calendarYear(sqlca, max, newest) || !calendarYear(sqlca, min, oldest))
+        return false;
     sqlca.recordSuccess();
     return true;
 }
@@ -67,7 +75,7 @@ bool f_yr_calcs(Connection &sqlca)
 {
     std::optional<std::int16_t> newest;
     std::optional<std::int16_t> oldest;
-    const bool read = rateYear(sqlca, QStringLiteral("MAX"), &newest) && rateYear(sqlca, QStringLiteral("MIN"), &oldest);
+    const bool read = rateYears(sqlca, &oldest, &newest);
     gl_min_db_year = read ? oldest : std::nullopt;
     gl_max_db_year = read ? newest : std::nullopt;
     gl_curr_year = std::int16_t(Clock::today().year());

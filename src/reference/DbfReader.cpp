@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -127,6 +128,8 @@ bool DbfReader::open(QIODevice *device, const QString &name)
     m_fields.clear();
     m_offsets.clear();
     m_nextRecord = 0;
+    m_previousRecord.clear();
+    m_previousValues.clear();
     m_error.clear();
     m_table.reset();
     if (!checkHeader(device))
@@ -263,6 +266,7 @@ bool DbfReader::checkHeader(QIODevice *device)
                         .arg(records)
                         .arg((fileSize - headerLength) / recordLength));
     m_recordCount = records;
+    m_recordLength = qsizetype(recordLength);
     return true;
 }
 
@@ -288,10 +292,26 @@ DbfReader::Next DbfReader::next(QList<CellValue> *values)
         if (record[0] == deletedMark)
             continue;
         values->resize(m_fields.size());
+        // Sorted tables repeat most fields from one record to the next: such a
+        // field shares the value read before instead of being read again.
+        const bool hasPrevious = m_previousRecord.size() == m_recordLength;
+        m_previousValues.resize(m_fields.size());
         for (qsizetype i = 0; i < m_fields.size(); ++i) {
-            if (!fieldValue(i, record + m_offsets.at(i), &(*values)[i]))
+            const int offset = m_offsets.at(i);
+            const int width = m_fields.at(i).width;
+            CellValue &value = (*values)[i];
+            if (hasPrevious && std::memcmp(record + offset, m_previousRecord.constData() + offset, size_t(width)) == 0) {
+                value = m_previousValues.at(i);
+                continue;
+            }
+            if (!fieldValue(i, record + offset, &value)) {
+                m_previousRecord.clear();
                 return Next::Failed;
+            }
+            m_previousValues[i] = value;
         }
+        m_previousRecord.resize(m_recordLength);
+        std::memcpy(m_previousRecord.data(), record, size_t(m_recordLength));
         return Next::Record;
     }
     return Next::End;

@@ -2,6 +2,7 @@
 
 #include "CellValue.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -71,7 +72,11 @@ private:
     QList<Field> m_fields;
     QList<int> m_offsets;
     qint64 m_recordCount = 0;
+    qsizetype m_recordLength = 0;
     qint64 m_nextRecord = 0;
+    // The last record given, as its bytes and its values.
+    QByteArray m_previousRecord;
+    QList<CellValue> m_previousValues;
     bool m_utf8 = false;
     QString m_error;
 };

@@ -5,6 +5,47 @@ namespace {
 // A file of ever new values gains nothing from remembering them all.
 const qsizetype knownLimit = 65536;
 
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Digits as the column stores them already: no sign, no leading zero before
+// the point (bar a lone one), and exactly `places` digits after it, with room
+// for the whole digits. Rounding such a number to its places changes neither
+// its value nor its text, so it needs no Decimal.
+bool isStoredDecimalText(const QString &text, int places, int width)
+{
+    const qsizetype size = text.size();
+    const qsizetype whole = places > 0 ? size - places - 1 : size;
+    if (whole < 1 || (width > 0 && whole > width - places))
+        return false;
+    if (places > 0 && text.at(whole) != QLatin1Char('.'))
+        return false;
+    if (text.at(0) == QLatin1Char('0') && whole > 1)
+        return false;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (i != whole && !isDigit(text.at(i)))
+            return false;
+    }
+    return true;
+}
+
+// A year in plain digits without a leading zero, as its integer.
+std::optional<std::int32_t> plainYear(const QString &text)
+{
+    const qsizetype size = text.size();
+    if (size < 1 || size > 9 || text.at(0) == QLatin1Char('0'))
+        return std::nullopt;
+    std::int32_t year = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (!isDigit(text.at(i)))
+            return std::nullopt;
+        year = year * 10 + (text.at(i).unicode() - '0');
+    }
+    return year;
+}
+
 } // namespace
 
 RateValueConverter::RateValueConverter(const DataViewBuffer &buffer)
@@ -15,11 +56,26 @@ RateValueConverter::RateValueConverter(const DataViewBuffer &buffer)
 DataViewBuffer::ItemResult RateValueConverter::convert(int column, const CellValue &value, CellValue *stored)
 {
     const DataViewColumn &type = m_buffer.definition().columns.at(column);
+    if (value.kind() == CellValue::Kind::Text && type.type == DataViewColumn::Type::Text
+        && (type.width <= 0 || value.toText().size() <= type.width)) {
+        *stored = value;
+        return {};
+    }
     // Text only has its width checked: nothing to remember.
     if (value.kind() != CellValue::Kind::Text || type.type == DataViewColumn::Type::Text)
         return m_buffer.converted(type, value, stored);
-    Known &known = m_known[size_t(column)];
     const QString text = value.toText();
+    if (type.type == DataViewColumn::Type::Decimal && isStoredDecimalText(text, type.places, type.width)) {
+        *stored = value;
+        return {};
+    }
+    if (type.type == DataViewColumn::Type::Year) {
+        if (const std::optional<std::int32_t> year = plainYear(text)) {
+            *stored = *year;
+            return {};
+        }
+    }
+    Known &known = m_known[size_t(column)];
     // Sorted files repeat a column's value on row after row.
     if (text == known.lastText) {
         *stored = known.lastStored;

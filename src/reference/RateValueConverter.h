@@ -10,7 +10,8 @@
 // Converts the values of a rate file to the column types of the rate table
 // as the loader's buffer stores them, each distinct number of a column once: a
 // rate file repeats its years, coverages and yield bands on row after row.
-// Decimals come back as their exact text, which is how they are bound.
+// Numbers already in the form the column stores skip the conversion. Decimals
+// come back as their exact text, which is how they are bound.
 class RateValueConverter
 {
 public:

@@ -10,21 +10,26 @@
 namespace {
 
 // The text as UTF-8 in a buffer that is reused row after row: rate files are
-// plain ASCII, which needs no conversion and no new allocation.
-void utf8Into(const QString &text, QByteArray &bytes)
+// plain ASCII, which needs no conversion and no new allocation. True when the
+// text holds no NUL character, so that its terminator ends it.
+bool utf8Into(const QString &text, QByteArray &bytes)
 {
     const qsizetype size = text.size();
     const QChar *characters = text.constData();
+    bool terminated = true;
     for (qsizetype i = 0; i < size; ++i) {
-        if (characters[i].unicode() >= 0x80) {
+        const char16_t c = characters[i].unicode();
+        if (c >= 0x80) {
             bytes = text.toUtf8();
-            return;
+            return !text.contains(QChar(0));
         }
+        terminated = terminated && c != 0;
     }
     bytes.resize(size);
     char *to = bytes.data();
     for (qsizetype i = 0; i < size; ++i)
         to[i] = char(characters[i].unicode());
+    return terminated;
 }
 
 } // namespace
@@ -78,10 +83,13 @@ bool SqliteRateInserter::insert(const std::vector<CellValue> &row)
         case CellValue::Kind::Decimal: {
             // Decimals go as their exact text, as everywhere else; the
             // column's numeric affinity stores them as numbers.
-            // Kept until the step has run, so SQLite need not copy it.
+            // Kept until the step has run, so SQLite need not copy it. Bound
+            // up to its terminator, SQLite knows the text ends there and
+            // need not copy it to end it for length() in the column checks.
             QByteArray &text = m_texts[i];
-            utf8Into(value.toText(), text);
-            result = sqlite3_bind_text(m_statement, parameter, text.constData(), int(text.size()), SQLITE_STATIC);
+            const bool terminated = utf8Into(value.toText(), text);
+            result = sqlite3_bind_text(m_statement, parameter, text.constData(), terminated ? -1 : int(text.size()),
+                                       SQLITE_STATIC);
             break;
         }
         }
