@@ -69,9 +69,16 @@ bool SqliteRateInserter::insert(const std::vector<CellValue> &row)
 {
     int result = SQLITE_OK;
     m_texts.resize(row.size());
+    m_bound.resize(row.size());
     for (size_t i = 0; i < row.size() && result == SQLITE_OK; ++i) {
         const int parameter = int(i) + 1;
         const CellValue &value = row[i];
+        // A binding outlasts the reset: a value repeated from the row before
+        // is bound already. Decimals count as the same at other places, so
+        // they are bound again.
+        if (m_bound[i] && value.kind() != CellValue::Kind::Decimal && m_bound[i]->sameAs(value))
+            continue;
+        m_bound[i].reset();
         switch (value.kind()) {
         case CellValue::Kind::Null:
             result = sqlite3_bind_null(m_statement, parameter);
@@ -93,6 +100,8 @@ bool SqliteRateInserter::insert(const std::vector<CellValue> &row)
             break;
         }
         }
+        if (result == SQLITE_OK)
+            m_bound[i] = value;
     }
     if (result == SQLITE_OK)
         result = sqlite3_step(m_statement);

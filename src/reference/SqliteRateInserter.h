@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -27,4 +28,6 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     std::vector<QByteArray> m_texts;
+    // What each parameter holds now; null after a failed bind.
+    std::vector<std::optional<CellValue>> m_bound;
 };
