@@ -109,6 +109,13 @@ CellValue fetchedValue(const DataViewColumn &column, const QVariant &value)
 DataViewBuffer::DataViewBuffer(DataViewDefinition definition, QObject *parent)
     : QObject(parent), m_definition(std::move(definition))
 {
+    // The first of equal names counts, as in the definition's own lookups.
+    for (int i = int(m_definition.columns.size()) - 1; i >= 0; --i)
+        m_columnIndexes.insert(m_definition.columns.at(i).name, i);
+    for (const DataViewColumn &column : m_definition.columns) {
+        m_columnFields.push_back(m_definition.field(column.name));
+        m_columnRules.push_back(m_definition.validation(column.name));
+    }
     for (const DataViewField &field : m_definition.fields) {
         m_visible[field.name] = !field.hidden;
         if (field.editStyle.kind == DataViewEditStyle::Kind::DropDown && field.editStyle.child)
@@ -273,7 +280,7 @@ QString DataViewBuffer::rowKeyText(const std::vector<CellValue> &values) const
 {
     QStringList key;
     for (const QString &name : m_definition.keyColumns) {
-        const int index = m_definition.columnIndex(name);
+        const int index = columnIndex(name);
         if (index >= 0)
             key << QStringLiteral("%1 %2").arg(name, values[size_t(index)].toText());
     }
@@ -300,6 +307,11 @@ long DataViewBuffer::modifiedcount() const
         }
     }
     return count;
+}
+
+int DataViewBuffer::columnIndex(const QString &column) const
+{
+    return m_columnIndexes.value(column, -1);
 }
 
 bool DataViewBuffer::validRow(long row) const
@@ -346,7 +358,7 @@ int DataViewBuffer::setcolumn(int column)
 
 int DataViewBuffer::setcolumn(const QString &column)
 {
-    const int index = m_definition.columnIndex(column);
+    const int index = columnIndex(column);
     return index < 0 ? -1 : setcolumn(index + 1);
 }
 
@@ -388,7 +400,7 @@ CellValue DataViewBuffer::computedValue(const Row &row, const DataViewComputedFi
 
 CellValue DataViewBuffer::value(const Row &row, const QString &column) const
 {
-    const int index = m_definition.columnIndex(column);
+    const int index = columnIndex(column);
     if (index >= 0)
         return row.values[size_t(index)];
     if (const DataViewComputedField *field = m_definition.computedField(column))
@@ -482,7 +494,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
             // The table holds `width` digits in all, `places` of them after the point.
             const int wholeDigits = column.width - column.places;
             const Decimal limit = powerOfTen(wholeDigits);
-            if (!(stored < limit && stored > -limit))
+            if (!((stored.isNegative() ? -stored : stored) < limit))
                 return {false, QStringLiteral("%1 takes at most %2 digits before the point; \"%3\" has more.")
                                    .arg(name())
                                    .arg(wholeDigits)
@@ -529,7 +541,7 @@ DataViewBuffer::ItemResult DataViewBuffer::setitem(long row, const QString &colu
 {
     if (!validRow(row))
         return {false, QStringLiteral("%1 has no row %2 (it has %3 rows).").arg(m_definition.name).arg(row).arg(rowcount())};
-    const int index = m_definition.columnIndex(column);
+    const int index = columnIndex(column);
     if (index < 0) {
         if (const DataViewComputedField *field = m_definition.computedField(column))
             return {false, QStringLiteral("%1 is computed from%2and cannot be set.").arg(column, field->expression)};
@@ -544,17 +556,17 @@ DataViewBuffer::ItemResult DataViewBuffer::setitem(long row, const QString &colu
 
 DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, const QString &column, const QString &typed)
 {
-    const int index = m_definition.columnIndex(column);
+    const int index = columnIndex(column);
     if (!validRow(row) || index < 0)
         return setitem(row, column, typed);
-    const DataViewField *field = m_definition.field(column);
+    const DataViewField *field = m_columnFields[size_t(index)];
     CellValue entered;
     if (field && field->editStyle.kind == DataViewEditStyle::Kind::EditMask) {
         const EditMask::Result masked = EditMask(field->editStyle.mask).fromInput(typed);
         if (!masked.ok)
             return refused(QStringLiteral("%1: %2").arg(label(column), masked.message), true);
         entered = masked.text;
-    } else if (!typed.trimmed().isEmpty()) {
+    } else if (!QStringView(typed).trimmed().isEmpty()) {
         if (field && field->editStyle.kind == DataViewEditStyle::Kind::Entry && field->editStyle.limit > 0
             && typed.size() > field->editStyle.limit)
             return refused(QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
@@ -569,7 +581,7 @@ DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, const Q
     const ItemResult result = converted(m_definition.columns.at(index), entered, &stored);
     if (!result)
         return refused(result.message, true);
-    if (const DataViewValidation *rule = m_definition.validation(column)) {
+    if (const DataViewValidation *rule = m_columnRules[size_t(index)]) {
         // The rule judges the number as typed, before it is rounded to the
         // column's places (-0.004 is negative, though it rounds to zero).
         const bool number = m_definition.columns.at(index).type == DataViewColumn::Type::Decimal;
@@ -587,7 +599,7 @@ DataViewBuffer::RowStatus DataViewBuffer::getitemstatus(long row) const
 
 CellValue DataViewBuffer::getitemoriginal(long row, const QString &column) const
 {
-    const int index = m_definition.columnIndex(column);
+    const int index = columnIndex(column);
     if (!validRow(row) || index < 0)
         return {};
     const Row &source = m_rows[size_t(row - 1)];
@@ -657,10 +669,10 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
     const QString &table = m_definition.updateTable;
     QList<int> written;
     for (const QString &name : m_definition.writtenColumns)
-        written << m_definition.columnIndex(name);
+        written << columnIndex(name);
     QList<int> keys;
     for (const QString &name : m_definition.keyColumns)
-        keys << m_definition.columnIndex(name);
+        keys << columnIndex(name);
 
     // One prepared statement per distinct text: rows whose keys are all
     // present share it.
@@ -984,7 +996,7 @@ DataViewBuffer *DataViewBuffer::getchild(const QString &column)
 
 long DataViewBuffer::find(const QString &column, const CellValue &sought, long first, long last) const
 {
-    const int index = m_definition.columnIndex(column);
+    const int index = columnIndex(column);
     CellValue wanted = sought;
     if (index >= 0 && !converted(m_definition.columns.at(index), sought, &wanted))
         return 0; // a value the column cannot hold equals no row

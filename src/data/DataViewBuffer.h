@@ -5,6 +5,7 @@
 #include "DisplayFormat.h"
 #include "RowSource.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSqlQuery>
 #include <QString>
@@ -221,6 +222,9 @@ private:
     };
 
     bool validRow(long row) const;
+    // The column's position, through an index made once: a bulk import looks
+    // up every value's column.
+    int columnIndex(const QString &column) const;
     QString rowKeyText(const std::vector<CellValue> &values) const;
     CellValue value(const Row &row, const QString &column) const;
     CellValue computedValue(const Row &row, const DataViewComputedField &field) const;
@@ -233,6 +237,10 @@ private:
     void restoreFiltered();
 
     DataViewDefinition m_definition;
+    QHash<QString, int> m_columnIndexes;
+    // Each column's field and validation rule (nullptr for none).
+    std::vector<const DataViewField *> m_columnFields;
+    std::vector<const DataViewValidation *> m_columnRules;
     Connection *m_connection = nullptr;
     std::vector<Row> m_rows;
     std::vector<Row> m_deleted;

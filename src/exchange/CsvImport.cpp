@@ -273,7 +273,7 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
             continue;
         }
         const QString &typed = record.fields.at(field);
-        const bool defaultCrop = m_fieldColumns.at(field) == m_cropColumn && typed.trimmed().isEmpty();
+        const bool defaultCrop = m_fieldColumns.at(field) == m_cropColumn && QStringView(typed).trimmed().isEmpty();
         const DataViewBuffer::ItemResult stored = m_buffer.setitemFromOperator(1, column, defaultCrop ? cornCrop : typed);
         if (!stored) {
             refuse(line, column, typed, stored.message);
@@ -283,7 +283,7 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
         const DataViewColumn &definition = m_definition.columns.at(m_fieldColumns.at(field));
         if (definition.type == DataViewColumn::Type::Decimal) {
             QByteArray &text = m_decimalTexts[size_t(m_fieldColumns.at(field))];
-            if (typed.trimmed().isEmpty())
+            if (QStringView(typed).trimmed().isEmpty())
                 text = QByteArray();
             else if (isPlainDecimal(typed, definition.places))
                 text = typed.toLatin1();
