@@ -57,6 +57,16 @@ QString positionalQuery(const QString &query, const QStringList &arguments, QLis
     return result;
 }
 
+// Whether the text is empty or only spaces, without trimming a copy of it.
+bool isBlank(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
 // 10 to the power, made once for the widths of the columns: a bulk import
 // checks every value against it.
 Decimal powerOfTen(int exponent)
@@ -69,6 +79,25 @@ Decimal powerOfTen(int exponent)
     }();
     return exponent >= 0 && exponent < int(powers.size()) ? powers[size_t(exponent)]
                                                            : Decimal::fromString(QStringLiteral("1E%1").arg(exponent));
+}
+
+// The same, carrying the places of the value it bounds: decimals of one
+// quantum compare much faster. Made once for the usual widths.
+Decimal powerOfTen(int exponent, int places)
+{
+    const int mostExponent = 24;
+    const int mostPlaces = 10;
+    static const std::vector<Decimal> powers = [] {
+        std::vector<Decimal> made;
+        for (int e = 0; e <= mostExponent; ++e) {
+            for (int p = 0; p <= mostPlaces; ++p)
+                made.push_back(powerOfTen(e).rounded(p));
+        }
+        return made;
+    }();
+    if (exponent < 0 || exponent > mostExponent || places < 0 || places > mostPlaces)
+        return powerOfTen(exponent);
+    return powers[size_t(exponent * (mostPlaces + 1) + places)];
 }
 
 QVariant boundValue(const DataViewColumn &column, const CellValue &value)
@@ -413,6 +442,13 @@ CellValue DataViewBuffer::getitem(long row, const QString &column) const
     return validRow(row) ? value(m_rows[size_t(row - 1)], column) : CellValue();
 }
 
+CellValue DataViewBuffer::getitem(long row, int column) const
+{
+    if (!validRow(row) || column < 1 || column > m_definition.columns.size())
+        return {};
+    return m_rows[size_t(row - 1)].values[size_t(column - 1)];
+}
+
 QString DataViewBuffer::getitemstring(long row, const QString &column) const
 {
     return getitem(row, column).toText();
@@ -493,7 +529,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
         if (column.width > 0) {
             // The table holds `width` digits in all, `places` of them after the point.
             const int wholeDigits = column.width - column.places;
-            const Decimal limit = powerOfTen(wholeDigits);
+            const Decimal limit = powerOfTen(wholeDigits, column.places);
             if (!((stored.isNegative() ? -stored : stored) < limit))
                 return {false, QStringLiteral("%1 takes at most %2 digits before the point; \"%3\" has more.")
                                    .arg(name())
@@ -557,7 +593,18 @@ DataViewBuffer::ItemResult DataViewBuffer::setitem(long row, const QString &colu
 DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, const QString &column, const QString &typed)
 {
     const int index = columnIndex(column);
-    if (!validRow(row) || index < 0)
+    if (index < 0)
+        return setitem(row, column, typed);
+    return setitemFromOperator(row, index + 1, typed);
+}
+
+DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, int number, const QString &typed)
+{
+    if (number < 1 || number > m_definition.columns.size())
+        return {false, QStringLiteral("%1 has no column %2.").arg(m_definition.name).arg(number)};
+    const int index = number - 1;
+    const QString &column = m_definition.columns.at(index).name;
+    if (!validRow(row))
         return setitem(row, column, typed);
     const DataViewField *field = m_columnFields[size_t(index)];
     CellValue entered;
@@ -566,7 +613,7 @@ DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, const Q
         if (!masked.ok)
             return refused(QStringLiteral("%1: %2").arg(label(column), masked.message), true);
         entered = masked.text;
-    } else if (!QStringView(typed).trimmed().isEmpty()) {
+    } else if (!isBlank(typed)) {
         if (field && field->editStyle.kind == DataViewEditStyle::Kind::Entry && field->editStyle.limit > 0
             && typed.size() > field->editStyle.limit)
             return refused(QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")

@@ -91,6 +91,8 @@ public:
     // Values of a row, null when empty or when the row or column does not
     // exist. Computed fields read like columns.
     CellValue getitem(long row, const QString &column) const;
+    // A column by its number, from 1 in column order (as getcolumn() counts).
+    CellValue getitem(long row, int column) const;
     QString getitemstring(long row, const QString &column) const;
     std::optional<double> getitemnumber(long row, const QString &column) const override;
     Decimal getitemdecimal(long row, const QString &column) const;
@@ -107,6 +109,7 @@ public:
     // validation rule must hold. A refusal is shown to the operator with the
     // rule's message (or what is wrong) and the value is not taken.
     ItemResult setitemFromOperator(long row, const QString &column, const QString &typed);
+    ItemResult setitemFromOperator(long row, int column, const QString &typed);
 
     // Row states and the values as retrieved (null for new rows).
     RowStatus getitemstatus(long row) const;
