@@ -5,8 +5,8 @@ extern "C" {
 #include <bid_functions.h>
 }
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 #include <limits>
@@ -50,7 +50,8 @@ bool isFinite(const BID_UINT128 &value)
     return !bid128_isNaN(value) && !bid128_isInf(value);
 }
 
-// Plain text with no exponent, from the library's "+coefficientE+exponent".
+// Plain text with no exponent, from the library's "+coefficientE+exponent",
+// made straight into the one string: exports write figures by the million.
 QString plainText(const BID_UINT128 &value)
 {
     char raw[64];
@@ -61,22 +62,33 @@ QString plainText(const BID_UINT128 &value)
     if (*cursor == '-' || *cursor == '+')
         ++cursor;
     const char *exponentMark = std::strchr(cursor, 'E');
-    QString digits = QString::fromLatin1(cursor, exponentMark ? int(exponentMark - cursor) : -1);
+    const qsizetype digits = exponentMark ? qsizetype(exponentMark - cursor) : qsizetype(std::strlen(cursor));
     const int exponent = exponentMark ? std::atoi(exponentMark + 1) : 0;
+    if (exponent >= 0 && digits == 1 && *cursor == '0')
+        return negative ? QStringLiteral("-0") : QStringLiteral("0");
 
-    QString text;
-    if (exponent >= 0) {
-        text = digits + QString(exponent, QLatin1Char('0'));
-        if (digits == QLatin1String("0"))
-            text = QStringLiteral("0");
-    } else {
-        const int places = -exponent;
-        if (digits.size() <= places)
-            digits = QString(places - digits.size() + 1, QLatin1Char('0')) + digits;
-        text = digits.left(digits.size() - places) + QLatin1Char('.') + digits.right(places);
-    }
+    // Below the point: the places, with zeros before the digits when they are fewer.
+    const qsizetype places = exponent < 0 ? -exponent : 0;
+    const qsizetype leadingZeros = digits <= places ? places - digits + 1 : 0;
+    const qsizetype trailingZeros = exponent > 0 ? exponent : 0;
+    const qsizetype wholeDigits = leadingZeros + digits + trailingZeros - places;
+    QString text(qsizetype(negative) + wholeDigits + (places > 0 ? 1 + places : 0), Qt::Uninitialized);
+    QChar *out = text.data();
     if (negative)
-        text.prepend(QLatin1Char('-'));
+        *out++ = QLatin1Char('-');
+    qsizetype written = 0;
+    const auto put = [&](char c) {
+        if (places > 0 && written == wholeDigits)
+            *out++ = QLatin1Char('.');
+        *out++ = QLatin1Char(c);
+        ++written;
+    };
+    for (qsizetype i = 0; i < leadingZeros; ++i)
+        put('0');
+    for (qsizetype i = 0; i < digits; ++i)
+        put(cursor[i]);
+    for (qsizetype i = 0; i < trailingZeros; ++i)
+        put('0');
     return text;
 }
 
@@ -120,19 +132,33 @@ Decimal Decimal::fromBits(Bits bits)
 
 Decimal Decimal::fromString(const QString &text)
 {
-    const QByteArray latin = text.trimmed().toLatin1();
+    // Imports parse figures by the million: the text is read in place, with no copies.
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).isSpace())
+        ++begin;
+    while (end > begin && text.at(end - 1).isSpace())
+        --end;
+    const QStringView trimmed = QStringView(text).sliced(begin, end - begin);
     // The library's parser rounds an exact tie upwards in text this long;
     // no figure of the program comes near it.
-    if (latin.isEmpty() || latin.size() > longestText)
+    if (trimmed.isEmpty() || trimmed.size() > longestText)
         return {};
+    char latin[longestText + 1] = {};
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        // Beyond ASCII nothing is a digit, a sign, a point or an exponent mark.
+        const char16_t c = trimmed[i].unicode();
+        latin[i] = c < 0x80 ? char(c) : '?';
+    }
+    const qsizetype size = trimmed.size();
     // The library accepts some text it cannot really read (e.g. "12abc" as NaN);
     // only plain signed decimals with an optional exponent are taken.
-    int at = 0;
+    qsizetype at = 0;
     if (latin[at] == '+' || latin[at] == '-')
         ++at;
     bool digitSeen = false;
     bool pointSeen = false;
-    for (; at < latin.size(); ++at) {
+    for (; at < size; ++at) {
         const char c = latin[at];
         if (c >= '0' && c <= '9') {
             digitSeen = true;
@@ -144,28 +170,31 @@ Decimal Decimal::fromString(const QString &text)
     }
     if (!digitSeen)
         return {};
-    if (at < latin.size()) {
+    if (at < size) {
         if (latin[at] != 'e' && latin[at] != 'E')
             return {};
         ++at;
-        if (at < latin.size() && (latin[at] == '+' || latin[at] == '-'))
+        if (at < size && (latin[at] == '+' || latin[at] == '-'))
             ++at;
-        if (at == latin.size())
+        if (at == size)
             return {};
-        for (; at < latin.size(); ++at) {
+        for (; at < size; ++at) {
             if (latin[at] < '0' || latin[at] > '9')
                 return {};
         }
     }
-    return fromBits(toBits(parse(latin.constData())));
+    return fromBits(toBits(parse(latin)));
 }
 
 Decimal Decimal::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return {};
+    // The text of printf's "%.15g", made without the stream machinery.
     char text[40];
-    std::snprintf(text, sizeof text, "%.15g", value);
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text - 1, value,
+                                                       std::chars_format::general, 15);
+    *written.ptr = '\0';
     return fromBits(toBits(parse(text)));
 }
 
@@ -227,8 +256,12 @@ Decimal Decimal::rounded(int places) const
 {
     if (m_null || places < fewestPlaces || places > mostPlaces)
         return {};
+    const BID_UINT128 wanted = quantum(places);
+    // Most figures already carry their places: they stay as they are.
+    if (bid128_sameQuantum(toBid(m_bits), wanted))
+        return *this;
     Flags flags;
-    const BID_UINT128 result = bid128_quantize(toBid(m_bits), quantum(places), BID_ROUNDING_TIES_AWAY, &flags);
+    const BID_UINT128 result = bid128_quantize(toBid(m_bits), wanted, BID_ROUNDING_TIES_AWAY, &flags);
     return fromBits(toBits(result));
 }
 

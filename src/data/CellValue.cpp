@@ -56,7 +56,7 @@ Decimal CellValue::toDecimal() const
     if (const auto *integer = std::get_if<std::int32_t>(&m_value))
         return Decimal(*integer);
     if (const auto *text = std::get_if<QString>(&m_value))
-        return Decimal::fromString(text->trimmed());
+        return Decimal::fromString(*text); // which trims the text
     return {};
 }
 

@@ -57,6 +57,16 @@ QString positionalQuery(const QString &query, const QStringList &arguments, QLis
     return result;
 }
 
+// Whether the text is empty or only spaces, without trimming a copy of it.
+bool isBlank(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
 // 10 to the power, made once for the widths of the columns: a bulk import
 // checks every value against it.
 Decimal powerOfTen(int exponent)
@@ -69,6 +79,25 @@ Decimal powerOfTen(int exponent)
     }();
     return exponent >= 0 && exponent < int(powers.size()) ? powers[size_t(exponent)]
                                                            : Decimal::fromString(QStringLiteral("1E%1").arg(exponent));
+}
+
+// The same, carrying the places of the value it bounds: decimals of one
+// quantum compare much faster. Made once for the usual widths.
+Decimal powerOfTen(int exponent, int places)
+{
+    const int mostExponent = 24;
+    const int mostPlaces = 10;
+    static const std::vector<Decimal> powers = [] {
+        std::vector<Decimal> made;
+        for (int e = 0; e <= mostExponent; ++e) {
+            for (int p = 0; p <= mostPlaces; ++p)
+                made.push_back(powerOfTen(e).rounded(p));
+        }
+        return made;
+    }();
+    if (exponent < 0 || exponent > mostExponent || places < 0 || places > mostPlaces)
+        return powerOfTen(exponent);
+    return powers[size_t(exponent * (mostPlaces + 1) + places)];
 }
 
 QVariant boundValue(const DataViewColumn &column, const CellValue &value)
@@ -109,6 +138,13 @@ CellValue fetchedValue(const DataViewColumn &column, const QVariant &value)
 DataViewBuffer::DataViewBuffer(DataViewDefinition definition, QObject *parent)
     : QObject(parent), m_definition(std::move(definition))
 {
+    // The first of equal names counts, as in the definition's own lookups.
+    for (int i = int(m_definition.columns.size()) - 1; i >= 0; --i)
+        m_columnIndexes.insert(m_definition.columns.at(i).name, i);
+    for (const DataViewColumn &column : m_definition.columns) {
+        m_columnFields.push_back(m_definition.field(column.name));
+        m_columnRules.push_back(m_definition.validation(column.name));
+    }
     for (const DataViewField &field : m_definition.fields) {
         m_visible[field.name] = !field.hidden;
         if (field.editStyle.kind == DataViewEditStyle::Kind::DropDown && field.editStyle.child)
@@ -273,7 +309,7 @@ QString DataViewBuffer::rowKeyText(const std::vector<CellValue> &values) const
 {
     QStringList key;
     for (const QString &name : m_definition.keyColumns) {
-        const int index = m_definition.columnIndex(name);
+        const int index = columnIndex(name);
         if (index >= 0)
             key << QStringLiteral("%1 %2").arg(name, values[size_t(index)].toText());
     }
@@ -300,6 +336,11 @@ long DataViewBuffer::modifiedcount() const
         }
     }
     return count;
+}
+
+int DataViewBuffer::columnIndex(const QString &column) const
+{
+    return m_columnIndexes.value(column, -1);
 }
 
 bool DataViewBuffer::validRow(long row) const
@@ -346,7 +387,7 @@ int DataViewBuffer::setcolumn(int column)
 
 int DataViewBuffer::setcolumn(const QString &column)
 {
-    const int index = m_definition.columnIndex(column);
+    const int index = columnIndex(column);
     return index < 0 ? -1 : setcolumn(index + 1);
 }
 
@@ -388,7 +429,7 @@ CellValue DataViewBuffer::computedValue(const Row &row, const DataViewComputedFi
 
 CellValue DataViewBuffer::value(const Row &row, const QString &column) const
 {
-    const int index = m_definition.columnIndex(column);
+    const int index = columnIndex(column);
     if (index >= 0)
         return row.values[size_t(index)];
     if (const DataViewComputedField *field = m_definition.computedField(column))
@@ -399,6 +440,13 @@ CellValue DataViewBuffer::value(const Row &row, const QString &column) const
 CellValue DataViewBuffer::getitem(long row, const QString &column) const
 {
     return validRow(row) ? value(m_rows[size_t(row - 1)], column) : CellValue();
+}
+
+CellValue DataViewBuffer::getitem(long row, int column) const
+{
+    if (!validRow(row) || column < 1 || column > m_definition.columns.size())
+        return {};
+    return m_rows[size_t(row - 1)].values[size_t(column - 1)];
 }
 
 QString DataViewBuffer::getitemstring(long row, const QString &column) const
@@ -481,8 +529,8 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
         if (column.width > 0) {
             // The table holds `width` digits in all, `places` of them after the point.
             const int wholeDigits = column.width - column.places;
-            const Decimal limit = powerOfTen(wholeDigits);
-            if (!(stored < limit && stored > -limit))
+            const Decimal limit = powerOfTen(wholeDigits, column.places);
+            if (!((stored.isNegative() ? -stored : stored) < limit))
                 return {false, QStringLiteral("%1 takes at most %2 digits before the point; \"%3\" has more.")
                                    .arg(name())
                                    .arg(wholeDigits)
@@ -529,7 +577,7 @@ DataViewBuffer::ItemResult DataViewBuffer::setitem(long row, const QString &colu
 {
     if (!validRow(row))
         return {false, QStringLiteral("%1 has no row %2 (it has %3 rows).").arg(m_definition.name).arg(row).arg(rowcount())};
-    const int index = m_definition.columnIndex(column);
+    const int index = columnIndex(column);
     if (index < 0) {
         if (const DataViewComputedField *field = m_definition.computedField(column))
             return {false, QStringLiteral("%1 is computed from%2and cannot be set.").arg(column, field->expression)};
@@ -544,17 +592,28 @@ DataViewBuffer::ItemResult DataViewBuffer::setitem(long row, const QString &colu
 
 DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, const QString &column, const QString &typed)
 {
-    const int index = m_definition.columnIndex(column);
-    if (!validRow(row) || index < 0)
+    const int index = columnIndex(column);
+    if (index < 0)
         return setitem(row, column, typed);
-    const DataViewField *field = m_definition.field(column);
+    return setitemFromOperator(row, index + 1, typed);
+}
+
+DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, int number, const QString &typed)
+{
+    if (number < 1 || number > m_definition.columns.size())
+        return {false, QStringLiteral("%1 has no column %2.").arg(m_definition.name).arg(number)};
+    const int index = number - 1;
+    const QString &column = m_definition.columns.at(index).name;
+    if (!validRow(row))
+        return setitem(row, column, typed);
+    const DataViewField *field = m_columnFields[size_t(index)];
     CellValue entered;
     if (field && field->editStyle.kind == DataViewEditStyle::Kind::EditMask) {
         const EditMask::Result masked = EditMask(field->editStyle.mask).fromInput(typed);
         if (!masked.ok)
             return refused(QStringLiteral("%1: %2").arg(label(column), masked.message), true);
         entered = masked.text;
-    } else if (!typed.trimmed().isEmpty()) {
+    } else if (!isBlank(typed)) {
         if (field && field->editStyle.kind == DataViewEditStyle::Kind::Entry && field->editStyle.limit > 0
             && typed.size() > field->editStyle.limit)
             return refused(QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
@@ -569,7 +628,7 @@ DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, const Q
     const ItemResult result = converted(m_definition.columns.at(index), entered, &stored);
     if (!result)
         return refused(result.message, true);
-    if (const DataViewValidation *rule = m_definition.validation(column)) {
+    if (const DataViewValidation *rule = m_columnRules[size_t(index)]) {
         // The rule judges the number as typed, before it is rounded to the
         // column's places (-0.004 is negative, though it rounds to zero).
         const bool number = m_definition.columns.at(index).type == DataViewColumn::Type::Decimal;
@@ -587,7 +646,7 @@ DataViewBuffer::RowStatus DataViewBuffer::getitemstatus(long row) const
 
 CellValue DataViewBuffer::getitemoriginal(long row, const QString &column) const
 {
-    const int index = m_definition.columnIndex(column);
+    const int index = columnIndex(column);
     if (!validRow(row) || index < 0)
         return {};
     const Row &source = m_rows[size_t(row - 1)];
@@ -657,10 +716,10 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
     const QString &table = m_definition.updateTable;
     QList<int> written;
     for (const QString &name : m_definition.writtenColumns)
-        written << m_definition.columnIndex(name);
+        written << columnIndex(name);
     QList<int> keys;
     for (const QString &name : m_definition.keyColumns)
-        keys << m_definition.columnIndex(name);
+        keys << columnIndex(name);
 
     // One prepared statement per distinct text: rows whose keys are all
     // present share it.
@@ -984,7 +1043,7 @@ DataViewBuffer *DataViewBuffer::getchild(const QString &column)
 
 long DataViewBuffer::find(const QString &column, const CellValue &sought, long first, long last) const
 {
-    const int index = m_definition.columnIndex(column);
+    const int index = columnIndex(column);
     CellValue wanted = sought;
     if (index >= 0 && !converted(m_definition.columns.at(index), sought, &wanted))
         return 0; // a value the column cannot hold equals no row

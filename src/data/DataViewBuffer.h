@@ -5,6 +5,7 @@
 #include "DisplayFormat.h"
 #include "RowSource.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSqlQuery>
 #include <QString>
@@ -90,6 +91,8 @@ public:
     // Values of a row, null when empty or when the row or column does not
     // exist. Computed fields read like columns.
     CellValue getitem(long row, const QString &column) const;
+    // A column by its number, from 1 in column order (as getcolumn() counts).
+    CellValue getitem(long row, int column) const;
     QString getitemstring(long row, const QString &column) const;
     std::optional<double> getitemnumber(long row, const QString &column) const override;
     Decimal getitemdecimal(long row, const QString &column) const;
@@ -106,6 +109,7 @@ public:
     // validation rule must hold. A refusal is shown to the operator with the
     // rule's message (or what is wrong) and the value is not taken.
     ItemResult setitemFromOperator(long row, const QString &column, const QString &typed);
+    ItemResult setitemFromOperator(long row, int column, const QString &typed);
 
     // Row states and the values as retrieved (null for new rows).
     RowStatus getitemstatus(long row) const;
@@ -221,6 +225,9 @@ private:
     };
 
     bool validRow(long row) const;
+    // The column's position, through an index made once: a bulk import looks
+    // up every value's column.
+    int columnIndex(const QString &column) const;
     QString rowKeyText(const std::vector<CellValue> &values) const;
     CellValue value(const Row &row, const QString &column) const;
     CellValue computedValue(const Row &row, const DataViewComputedField &field) const;
@@ -233,6 +240,10 @@ private:
     void restoreFiltered();
 
     DataViewDefinition m_definition;
+    QHash<QString, int> m_columnIndexes;
+    // Each column's field and validation rule (nullptr for none).
+    std::vector<const DataViewField *> m_columnFields;
+    std::vector<const DataViewValidation *> m_columnRules;
     Connection *m_connection = nullptr;
     std::vector<Row> m_rows;
     std::vector<Row> m_deleted;

@@ -8,6 +8,25 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+// The text's UTF-8 in the bytes, reusing their room: most text is ASCII.
+void setUtf8(QByteArray &bytes, const QString &text)
+{
+    bytes.resize(text.size());
+    char *out = bytes.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x80) {
+            bytes = text.toUtf8();
+            return;
+        }
+        out[i] = char(c);
+    }
+}
+
+} // namespace
+
 BulkStatement::BulkStatement(Connection &connection, const QString &sql)
     : m_connection(connection), m_query(connection.database())
 {
@@ -20,8 +39,11 @@ BulkStatement::BulkStatement(Connection &connection, const QString &sql)
         }
         const QByteArray text = sql.toUtf8();
         m_prepared = sqlite3_prepare_v2(m_sqlite, text.constData(), int(text.size()), &m_statement, nullptr) == SQLITE_OK;
-        if (!m_prepared)
+        if (!m_prepared) {
             recordSqliteError();
+            return;
+        }
+        m_boundTexts.resize(size_t(sqlite3_bind_parameter_count(m_statement)));
         return;
     }
     m_query.setForwardOnly(true);
@@ -95,8 +117,12 @@ void BulkStatement::bind(int position, DataViewColumn::Type type, const CellValu
         sqlite3_bind_int64(m_statement, index, *value.toInteger());
         return;
     }
-    const QByteArray text = (type == DataViewColumn::Type::Decimal ? value.toDecimal().toString() : value.toText()).toUtf8();
-    sqlite3_bind_text(m_statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    const QString text = type == DataViewColumn::Type::Decimal ? value.toDecimal().toString() : value.toText();
+    // SQLite reads the bytes only when the statement runs, so the same bytes
+    // take each row's text in turn.
+    QByteArray &bytes = m_boundTexts.at(size_t(position));
+    setUtf8(bytes, text);
+    sqlite3_bind_text(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
 }
 
 bool BulkStatement::exec()

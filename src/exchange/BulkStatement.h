@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 class Connection;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -56,4 +58,7 @@ private:
     bool m_done = false;
     // SQLite: the statement has stepped onto a row and not been reset since.
     bool m_stepped = false;
+    // SQLite: the bytes of the text bound at each position, kept here so that
+    // SQLite need not copy them.
+    std::vector<QByteArray> m_boundTexts;
 };

@@ -42,6 +42,25 @@ bool isPlainDecimal(const QString &typed, int places)
     return true;
 }
 
+// Whether the text is empty or only spaces, without trimming a copy of it.
+bool isBlank(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+// The ASCII text's bytes, reusing their room.
+void setAscii(QByteArray &bytes, const QString &text)
+{
+    bytes.resize(text.size());
+    char *out = bytes.data();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = char(text.at(i).unicode());
+}
+
 QString equalsTerms(const QStringList &columns)
 {
     QStringList terms;
@@ -100,6 +119,9 @@ private:
     // (a null array for no value).
     std::vector<CellValue> m_values;
     std::vector<QByteArray> m_decimalTexts;
+    // The line's key values and its producer's key, kept to reuse their room.
+    QStringList m_keyParts;
+    QString m_producerKey;
     QList<int> m_allColumns;
     QList<int> m_keyColumns;
     QList<int> m_producerColumns;
@@ -273,8 +295,9 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
             continue;
         }
         const QString &typed = record.fields.at(field);
-        const bool defaultCrop = m_fieldColumns.at(field) == m_cropColumn && typed.trimmed().isEmpty();
-        const DataViewBuffer::ItemResult stored = m_buffer.setitemFromOperator(1, column, defaultCrop ? cornCrop : typed);
+        const bool defaultCrop = m_fieldColumns.at(field) == m_cropColumn && isBlank(typed);
+        const DataViewBuffer::ItemResult stored =
+            m_buffer.setitemFromOperator(1, m_fieldColumns.at(field) + 1, defaultCrop ? cornCrop : typed);
         if (!stored) {
             refuse(line, column, typed, stored.message);
             continue;
@@ -283,10 +306,10 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
         const DataViewColumn &definition = m_definition.columns.at(m_fieldColumns.at(field));
         if (definition.type == DataViewColumn::Type::Decimal) {
             QByteArray &text = m_decimalTexts[size_t(m_fieldColumns.at(field))];
-            if (typed.trimmed().isEmpty())
+            if (isBlank(typed))
                 text = QByteArray();
             else if (isPlainDecimal(typed, definition.places))
-                text = typed.toLatin1();
+                setAscii(text, typed);
             else
                 text = m_buffer.getitemdecimal(1, column).toString().toLatin1();
         }
@@ -300,10 +323,11 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
     for (int index : std::as_const(m_allColumns)) {
         const DataViewColumn &column = m_definition.columns.at(index);
         if (column.type != DataViewColumn::Type::Decimal)
-            m_values[size_t(index)] = m_buffer.getitem(1, column.name);
+            m_values[size_t(index)] = m_buffer.getitem(1, index + 1);
     }
 
-    QStringList keyParts;
+    QStringList &keyParts = m_keyParts;
+    keyParts.clear();
     for (int index : std::as_const(m_keyColumns)) {
         const CellValue &value = m_values[size_t(index)];
         const QString &key = m_definition.columns.at(index).name;
@@ -324,10 +348,13 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
     m_keysSeen.insert(key, line);
 
     if (m_producerFound) {
-        QStringList producerParts;
-        for (int position : std::as_const(m_producerInKey))
-            producerParts << keyParts.at(position);
-        const QString producerKey = producerParts.join(keySeparator);
+        QString &producerKey = m_producerKey;
+        producerKey.resize(0);
+        for (int i = 0; i < m_producerInKey.size(); ++i) {
+            if (i > 0)
+                producerKey += keySeparator;
+            producerKey += keyParts.at(m_producerInKey.at(i));
+        }
         auto found = m_producersFound.find(producerKey);
         if (found == m_producersFound.end()) {
             const bool present = exists(*m_producerFound, m_producerColumns);
@@ -336,6 +363,9 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
             found = m_producersFound.insert(producerKey, present);
         }
         if (!found.value()) {
+            QStringList producerParts;
+            for (int position : std::as_const(m_producerInKey))
+                producerParts << keyParts.at(position);
             refuse(line, m_table.producerColumns().join(QStringLiteral(", ")), producerParts.join(QStringLiteral(", ")),
                    QStringLiteral("no producer in producer_info has this ssn_taxid, state code and county code; "
                                   "import the producer first"));

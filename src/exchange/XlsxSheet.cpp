@@ -123,11 +123,11 @@ void XlsxSheet::note(int status)
                       .arg(m_path, QString::fromLatin1(lxw_strerror(static_cast<lxw_error>(status))));
 }
 
-bool XlsxSheet::fitsDouble(const Decimal &value)
+bool XlsxSheet::fitsDouble(const QString &plainText)
 {
     int digits = 0;
     bool leading = true;
-    for (const QChar c : value.toString()) {
+    for (const QChar c : plainText) {
         if (!c.isDigit())
             continue;
         if (leading && c == QLatin1Char('0'))
@@ -173,7 +173,7 @@ void XlsxSheet::writeNumber(int row, int column, const Decimal &value)
     if (!m_sheet || value.isNull())
         return;
     const QString text = value.toString();
-    if (!fitsDouble(value)) {
+    if (!fitsDouble(text)) {
         writeText(row, column, text);
         return;
     }

@@ -39,8 +39,8 @@ public:
     bool finish();
     QString error() const { return m_error; }
 
-    // Whether a double keeps every digit of the value.
-    static bool fitsDouble(const Decimal &value);
+    // Whether a double keeps every digit of the value, given as its plain text.
+    static bool fitsDouble(const QString &plainText);
 
 private:
     lxw_format *placesFormat(int places);

@@ -133,6 +133,9 @@ void DecimalTest::fromDouble_data()
     QTest::newRow("whole") << 1250.0 << "1250";
     QTest::newRow("one third") << (1.0 / 3.0) << "0.333333333333333";
     QTest::newRow("large") << 123456789012.5 << "123456789012.5";
+    QTest::newRow("beyond 15 digits") << 1e20 << "100000000000000000000";
+    QTest::newRow("tiny") << -1.5e-7 << "-0.00000015";
+    QTest::newRow("negative zero") << -0.0 << "0";
 }
 
 void DecimalTest::fromDouble()
@@ -154,6 +157,13 @@ void DecimalTest::textRoundTrip_data()
     QTest::newRow("exponent becomes plain") << "1E+3" << "1000";
     QTest::newRow("small exponent") << "15E-4" << "0.0015";
     QTest::newRow("no leading digit") << ".5" << "0.5";
+    QTest::newRow("zero keeps its places") << "0E-2" << "0.00";
+    QTest::newRow("negative zero") << "-0.00" << "0.00";
+    QTest::newRow("zero with an exponent") << "0E+3" << "0";
+    QTest::newRow("places below the digits") << "-7E-3" << "-0.007";
+    QTest::newRow("spaces around") << " \t12.5\u00a0" << "12.5";
+    QTest::newRow("spaces only are null") << "   " << "";
+    QTest::newRow("digits beyond ASCII are null") << QStringLiteral("\uff11\uff12") << "";
     QTest::newRow("34 digits") << "0.1538461538461538461538461538461538" << "0.1538461538461538461538461538461538";
     QTest::newRow("empty is null") << "" << "";
     QTest::newRow("letters are null") << "12abc" << "";
