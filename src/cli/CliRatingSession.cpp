@@ -7,6 +7,37 @@
 
 #include <QCommandLineParser>
 
+void CliRatingSession::addProducerOptions(QCommandLineParser &parser, const QString &allText)
+{
+    parser.addOption({QStringLiteral("all"), allText});
+    parser.addOption({QStringLiteral("ssn"), QStringLiteral("The producer's ssn_taxid."), QStringLiteral("ssn")});
+    parser.addOption({QStringLiteral("state"), QStringLiteral("The producer's state code."), QStringLiteral("code")});
+    parser.addOption(
+        {QStringLiteral("county"), QStringLiteral("The producer's county code."), QStringLiteral("code")});
+}
+
+bool CliRatingSession::producerChoice(const QCommandLineParser &parser, std::optional<ProducerBatch::Key> *only)
+{
+    const bool all = parser.isSet(QStringLiteral("all"));
+    const bool ssn = parser.isSet(QStringLiteral("ssn"));
+    const bool state = parser.isSet(QStringLiteral("state"));
+    const bool county = parser.isSet(QStringLiteral("county"));
+    only->reset();
+    if (all && (ssn || state || county)) {
+        printCliError(QStringLiteral("--all cannot be combined with --ssn, --state or --county"));
+        return false;
+    }
+    if (all)
+        return true;
+    if (!ssn || !state || !county) {
+        printCliError(QStringLiteral("name the producer with all of --ssn, --state and --county, or use --all"));
+        return false;
+    }
+    *only = ProducerBatch::Key{parser.value(QStringLiteral("ssn")), parser.value(QStringLiteral("state")),
+                               parser.value(QStringLiteral("county"))};
+    return true;
+}
+
 bool CliRatingSession::todayOption(const QCommandLineParser &parser, QDate *today)
 {
     *today = QDate();

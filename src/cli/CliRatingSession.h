@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ProducerBatch.h"
+
 #include <QDate>
+
+#include <optional>
 
 class Connection;
 class QCommandLineParser;
@@ -8,6 +12,12 @@ class QCommandLineParser;
 // What every command that rates producers does before its first producer:
 // read --today, connect read-only, and read the crop-year calendar.
 namespace CliRatingSession {
+
+// --all, --ssn, --state and --county; `allText` says what --all does.
+void addProducerOptions(QCommandLineParser &parser, const QString &allText);
+// The producer named by all three key options, or nullopt for --all. False,
+// after printing why, when the options name neither or both.
+bool producerChoice(const QCommandLineParser &parser, std::optional<ProducerBatch::Key> *only);
 
 // --today as a date in the crop years 1900 to 9999; an invalid date when the
 // option is absent. False, after printing why, for anything else.

@@ -212,11 +212,7 @@ int runPrint(const QStringList &arguments)
         "2 a wrong option, a missing producer, or a producer that cannot be printed."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("document"), QStringLiteral("worksheet or agreement."));
-    parser.addOption({QStringLiteral("all"), QStringLiteral("Print the agreement of every rated producer.")});
-    parser.addOption({QStringLiteral("ssn"), QStringLiteral("The producer's ssn_taxid."), QStringLiteral("ssn")});
-    parser.addOption({QStringLiteral("state"), QStringLiteral("The producer's state code."), QStringLiteral("code")});
-    parser.addOption(
-        {QStringLiteral("county"), QStringLiteral("The producer's county code."), QStringLiteral("code")});
+    CliRatingSession::addProducerOptions(parser, QStringLiteral("Print the agreement of every rated producer."));
     parser.addOption({QStringLiteral("out"), QStringLiteral("The PDF file to write (with --all, the folder)."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("today"), QStringLiteral("Rate and print as on this day instead of today."),
@@ -252,24 +248,14 @@ int runPrint(const QStringList &arguments)
         return 2;
     }
 
-    const bool all = parser.isSet(QStringLiteral("all"));
-    const bool ssn = parser.isSet(QStringLiteral("ssn"));
-    const bool state = parser.isSet(QStringLiteral("state"));
-    const bool county = parser.isSet(QStringLiteral("county"));
-    if (all && (ssn || state || county)) {
-        printCliError(QStringLiteral("--all cannot be combined with --ssn, --state or --county"));
+    std::optional<ProducerBatch::Key> only;
+    if (!CliRatingSession::producerChoice(parser, &only))
         return 2;
-    }
+    const bool all = !only;
     if (all && document != Printouts::Document::WrittenAgreement) {
         printCliError(QStringLiteral("--all prints written agreements only: use print agreement --all"));
         return 2;
     }
-    if (!all && (!ssn || !state || !county)) {
-        printCliError(QStringLiteral("name the producer with all of --ssn, --state and --county"));
-        return 2;
-    }
-    const ProducerBatch::Key key{parser.value(QStringLiteral("ssn")), parser.value(QStringLiteral("state")),
-                                 parser.value(QStringLiteral("county"))};
     const QString out = parser.value(QStringLiteral("out"));
     if (out.isEmpty()) {
         printCliError(all ? QStringLiteral("name the folder to write into with --out")
@@ -288,7 +274,7 @@ int runPrint(const QStringList &arguments)
     Connection sqlca;
     if (const int status = CliRatingSession::open(parser, sqlca, today))
         return status;
-    return all ? printAllAgreements(sqlca, out) : printProducer(sqlca, document, key, out);
+    return all ? printAllAgreements(sqlca, out) : printProducer(sqlca, document, *only, out);
 }
 
 const CliCommandRegistration registration({"print", "print a producer's worksheet or written agreement to PDF",

@@ -325,11 +325,7 @@ int runRate(const QStringList &arguments)
         "Exit status: 0 done; 1 the database failed or the output could not be written;\n"
         "2 a wrong option or a missing producer."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("all"), QStringLiteral("Rate every producer.")});
-    parser.addOption({QStringLiteral("ssn"), QStringLiteral("The producer's ssn_taxid."), QStringLiteral("ssn")});
-    parser.addOption({QStringLiteral("state"), QStringLiteral("The producer's state code."), QStringLiteral("code")});
-    parser.addOption(
-        {QStringLiteral("county"), QStringLiteral("The producer's county code."), QStringLiteral("code")});
+    CliRatingSession::addProducerOptions(parser, QStringLiteral("Rate every producer."));
     parser.addOption({QStringLiteral("today"), QStringLiteral("Rate as on this day instead of today."),
                       QStringLiteral("YYYY-MM-DD")});
     parser.addOption({QStringLiteral("format"), QStringLiteral("jsonl (the default), csv or xlsx."),
@@ -353,27 +349,13 @@ int runRate(const QStringList &arguments)
         return 2;
     }
 
-    const bool all = parser.isSet(QStringLiteral("all"));
-    const bool ssn = parser.isSet(QStringLiteral("ssn"));
-    const bool state = parser.isSet(QStringLiteral("state"));
-    const bool county = parser.isSet(QStringLiteral("county"));
     std::optional<ProducerBatch::Key> only;
-    if (all && (ssn || state || county)) {
-        printCliError(QStringLiteral("--all cannot be combined with --ssn, --state or --county"));
+    if (!CliRatingSession::producerChoice(parser, &only))
         return 2;
-    }
     const bool explain = parser.isSet(QStringLiteral("explain"));
-    if (explain && all) {
+    if (explain && !only) {
         printCliError(QStringLiteral("--explain shows one producer: name it with --ssn, --state and --county"));
         return 2;
-    }
-    if (!all) {
-        if (!ssn || !state || !county) {
-            printCliError(QStringLiteral("name the producer with all of --ssn, --state and --county, or use --all"));
-            return 2;
-        }
-        only = ProducerBatch::Key{parser.value(QStringLiteral("ssn")), parser.value(QStringLiteral("state")),
-                           parser.value(QStringLiteral("county"))};
     }
 
     QDate today;
