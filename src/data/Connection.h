@@ -79,6 +79,9 @@ public:
     bool missingTables(const QStringList &required, QStringList *missing);
 
     QSqlDatabase database() const;
+    // The SQLite library's own handle of a SQLite connection, for bulk writes
+    // and backups; nullptr on PostgreSQL or when not connected.
+    sqlite3 *nativeSqlite() const;
 
     int resultCode() const { return m_resultCode; }
     QString dbErrorCode() const { return m_dbErrorCode; }
@@ -95,7 +98,6 @@ private:
     bool limitLockWaits();
     bool run(const QString &statement);
     bool sqliteTransactionOpen() const;
-    sqlite3 *nativeSqlite() const;
     QString waitedText(const QString &code) const;
 
     void transactionEnded(bool committed);

@@ -3,7 +3,6 @@
 #include "Connection.h"
 #include "SqlValue.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 
 #include <sqlite3.h>
@@ -31,8 +30,7 @@ BulkStatement::BulkStatement(Connection &connection, const QString &sql)
     : m_connection(connection), m_query(connection.database())
 {
     if (connection.engine() == Connection::Engine::SQLite) {
-        const QVariant handle = connection.database().driver()->handle();
-        m_sqlite = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
+        m_sqlite = connection.nativeSqlite();
         if (!m_sqlite) {
             connection.recordError(QStringLiteral("-1"), QStringLiteral("The SQLite connection has no handle."));
             return;

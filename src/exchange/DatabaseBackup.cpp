@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSqlDriver>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -44,8 +43,7 @@ DatabaseBackup::Result DatabaseBackup::copyTo(const QString &target)
         m_error = QStringLiteral("%1 exists already; a backup never overwrites a file").arg(target);
         return Result::TargetExists;
     }
-    const QVariant handle = m_source.database().driver()->handle();
-    sqlite3 *source = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.data()) : nullptr;
+    sqlite3 *source = m_source.nativeSqlite();
     if (m_source.engine() != Connection::Engine::SQLite || !source) {
         m_error = QStringLiteral("only a SQLite database can be copied this way");
         return Result::Failed;

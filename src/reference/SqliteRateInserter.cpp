@@ -2,7 +2,6 @@
 
 #include "Connection.h"
 
-#include <QSqlDriver>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -34,12 +33,7 @@ bool utf8Into(const QString &text, QByteArray &bytes)
 
 } // namespace
 
-SqliteRateInserter::SqliteRateInserter(Connection &sqlca) : m_sqlca(sqlca)
-{
-    const QVariant handle = sqlca.database().driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        m_db = *static_cast<sqlite3 *const *>(handle.data());
-}
+SqliteRateInserter::SqliteRateInserter(Connection &sqlca) : m_sqlca(sqlca), m_db(sqlca.nativeSqlite()) {}
 
 SqliteRateInserter::~SqliteRateInserter()
 {
