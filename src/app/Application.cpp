@@ -99,15 +99,8 @@ bool Application::open()
 void Application::close()
 {
     m_frame.reset();
-    if (!m_sqlca.isConnected() || m_sqlca.commit())
-        return;
-    Messages::show(QStringLiteral("Database Error"), endCommitFailureText(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText()),
-                   Messages::Icon::StopSign, Messages::Buttons::Ok, 1);
-}
-
-QString Application::endCommitFailureText(const QString &dbErrorCode, const QString &dbErrorText)
-{
-    return QStringLiteral("The changes made since the last save could not be committed and were not kept.\n\n"
-                          "Database error %1: %2")
-        .arg(dbErrorCode, dbErrorText);
+    // Every window with changes was asked before the frame closed; what is
+    // still uncommitted is what no save asked for.
+    if (m_sqlca.isConnected())
+        m_sqlca.rollbackWrite();
 }

@@ -21,8 +21,7 @@ public:
     // The start-up sequence: read the settings, connect, check the schema, open
     // the frame. False when the program must end (the operator has been told why).
     bool open();
-    // Normal end of the program: what the operator wrote is committed, not
-    // lost; a commit that fails is told to the operator.
+    // Normal end of the program: what no save committed is taken back.
     void close();
 
     Connection &sqlca() { return m_sqlca; }
@@ -30,7 +29,6 @@ public:
 
     static QString connectFailureText(const QString &dbErrorCode, const QString &dbErrorText);
     static QString missingTablesText(const QStringList &tables);
-    static QString endCommitFailureText(const QString &dbErrorCode, const QString &dbErrorText);
 
 private:
     QString m_configurationPath;

@@ -338,8 +338,34 @@ void w_mdi_main::showHelp()
 
 void w_mdi_main::closeEvent(QCloseEvent *event)
 {
-    // Each sheet and stand-alone window asks its own questions; one that
-    // stays open keeps the program running.
+    // Every sheet with changes is asked first, and none closes before all
+    // have answered: a Cancel anywhere keeps every one of them open.
+    QList<std::pair<QPointer<Sheet>, Sheet::CloseAnswer>> answers;
+    for (QMdiSubWindow *window : m_mdiArea->subWindowList()) {
+        auto *sheet = qobject_cast<Sheet *>(window->widget());
+        if (!sheet || !sheet->hasUnsavedChanges())
+            continue;
+        m_mdiArea->setActiveSubWindow(window);
+        const Sheet::CloseAnswer answer = sheet->askBeforeClosing();
+        if (answer == Sheet::CloseAnswer::Cancel) {
+            event->ignore();
+            return;
+        }
+        answers.append({sheet, answer});
+    }
+    // The saves first: one that fails keeps everything open, nothing taken back yet.
+    for (const Sheet::CloseAnswer settled : {Sheet::CloseAnswer::Save, Sheet::CloseAnswer::Discard}) {
+        for (const auto &[sheet, answer] : std::as_const(answers)) {
+            if (sheet && answer == settled && !sheet->settleBeforeClosing(answer)) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    for (const auto &[sheet, answer] : std::as_const(answers)) {
+        if (sheet)
+            sheet->closeSettled();
+    }
     for (QMdiSubWindow *window : m_mdiArea->subWindowList()) {
         if (!window->close()) {
             event->ignore();

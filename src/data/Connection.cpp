@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 #include <sqlite3.h>
@@ -208,6 +209,13 @@ bool Connection::openSqlite(QSqlDatabase &db, const QString &dbParm)
     }
     if (sqlite3 *native = nativeSqlite())
         sqlite3_commit_hook(native, commitOnlyOnSave, this);
+    // SQLite keeps the schema's foreign keys only where a connection asks.
+    QSqlQuery foreignKeys(db);
+    if (!foreignKeys.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
+        recordError(foreignKeys.lastError());
+        db.close();
+        return false;
+    }
     return true;
 }
 
@@ -343,6 +351,36 @@ void Connection::awaitCommit(DataViewBuffer *buffer)
 {
     if (!m_awaitingCommit.contains(buffer))
         m_awaitingCommit.append(buffer);
+}
+
+QList<QObject *> Connection::uncommittedOwners() const
+{
+    QList<QObject *> owners;
+    for (const QPointer<DataViewBuffer> &buffer : m_awaitingCommit) {
+        if (buffer && buffer->hasUncommittedWrites() && buffer->owner() && !owners.contains(buffer->owner()))
+            owners << buffer->owner();
+    }
+    return owners;
+}
+
+bool Connection::takeBack(const QList<DataViewBuffer *> &buffers)
+{
+    const bool othersAwait = std::any_of(m_awaitingCommit.begin(), m_awaitingCommit.end(),
+                                         [&](const QPointer<DataViewBuffer> &buffer) {
+                                             return buffer && !buffers.contains(buffer.data())
+                                                    && buffer->hasUncommittedWrites();
+                                         });
+    if (!othersAwait) {
+        if (isWriting())
+            rollbackWrite();
+        return true;
+    }
+    for (DataViewBuffer *buffer : buffers) {
+        if (!buffer->takeBackUncommittedWrites())
+            return false;
+        m_awaitingCommit.removeAll(buffer);
+    }
+    return true;
 }
 
 void Connection::transactionEnded(bool committed)

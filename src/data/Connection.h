@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class DataViewBuffer;
+class QObject;
 class QSqlError;
 struct sqlite3;
 
@@ -66,6 +67,14 @@ public:
     // A buffer wrote rows that the next commit makes permanent; it is told
     // whether they were committed or lost with the transaction.
     void awaitCommit(DataViewBuffer *buffer);
+    // The owners (windows) of the buffers whose writes the next commit makes
+    // permanent, each once.
+    QList<QObject *> uncommittedOwners() const;
+    // Takes back what these buffers wrote since the last commit and nothing
+    // else: when no other buffer's writes await the commit, by ending the
+    // transaction, which also lets go of SQLite's write lock. False (reported
+    // by the buffer) when it could not be done.
+    bool takeBack(const QList<DataViewBuffer *> &buffers);
 
     // Makes a SQLite database created here keep its write-ahead log, so that
     // readers never block a writer. Only for a database just created.

@@ -1,5 +1,6 @@
 #include "DataViewBuffer.h"
 
+#include "BufferSave.h"
 #include "Connection.h"
 #include "DataViewImporter.h"
 #include "EditMask.h"
@@ -711,6 +712,79 @@ void DataViewBuffer::reset()
     emit currentRowChanged(0);
 }
 
+const std::vector<CellValue> &DataViewBuffer::asWritten(const Row &row)
+{
+    return row.original ? *row.original : row.values;
+}
+
+QString DataViewBuffer::whereClause(const std::vector<CellValue> &read, const QList<int> &compared,
+                                    QVariantList *values) const
+{
+    QStringList terms;
+    QList<int> columns;
+    for (const QString &name : m_definition.keyColumns)
+        columns << columnIndex(name);
+    for (int index : compared) {
+        if (!columns.contains(index))
+            columns << index;
+    }
+    for (int index : columns) {
+        const DataViewColumn &column = m_definition.columns.at(index);
+        // "= NULL" matches nothing: a value read as null is found as null.
+        if (read[size_t(index)].isNull()) {
+            terms << column.name + QStringLiteral(" IS NULL");
+        } else {
+            terms << column.name + QStringLiteral(" = ?");
+            *values << boundValue(column, read[size_t(index)]);
+        }
+    }
+    return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
+WriteConflict DataViewBuffer::conflictFor(const Row &row, bool deleting) const
+{
+    const std::vector<CellValue> &read = row.original ? *row.original : row.values;
+    WriteConflict conflict;
+    conflict.table = m_definition.updateTable;
+    conflict.deletingHere = deleting;
+    for (const QString &name : m_definition.keyColumns)
+        conflict.key.append({name, label(name), read[size_t(columnIndex(name))].toText()});
+
+    QList<int> written;
+    QStringList names;
+    for (const QString &name : m_definition.writtenColumns) {
+        written << columnIndex(name);
+        names << name;
+    }
+    QVariantList values;
+    const QString where = whereClause(read, {}, &values);
+    QSqlQuery query(m_connection->database());
+    query.setForwardOnly(true);
+    if (m_connection->engine() == Connection::Engine::PostgreSQL)
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool found = false;
+    if (query.prepare(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                      + m_definition.updateTable + where)) {
+        for (const QVariant &value : std::as_const(values))
+            query.addBindValue(value);
+        found = query.exec() && query.next();
+    }
+    if (!found) {
+        conflict.kind = WriteConflict::Kind::DeletedElsewhere;
+        return conflict;
+    }
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const int index = written.at(i);
+        const DataViewColumn &column = m_definition.columns.at(index);
+        const CellValue stored = fetchedValue(column, query.value(int(i)));
+        if (stored.sameAs(read[size_t(index)]))
+            continue;
+        conflict.differences.append({column.name, label(column.name), stored.toText(), read[size_t(index)].toText(),
+                                     row.values[size_t(index)].toText()});
+    }
+    return conflict;
+}
+
 bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepared, QString *failedRow)
 {
     const QString &table = m_definition.updateTable;
@@ -721,8 +795,8 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
     for (const QString &name : m_definition.keyColumns)
         keys << columnIndex(name);
 
-    // One prepared statement per distinct text: rows whose keys are all
-    // present share it.
+    // One prepared statement per distinct text: rows that change the same
+    // columns and read the same nulls share it.
     const auto statement = [&](const QString &sql) -> QSqlQuery * {
         auto found = prepared.find(sql);
         if (found == prepared.end()) {
@@ -735,22 +809,14 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
         }
         return &found->second;
     };
-    // The key values as retrieved locate the row; a null key value is matched
-    // with IS NULL, since "= NULL" matches nothing.
-    const auto whereClause = [&](const std::vector<CellValue> &original, QVariantList *values) {
-        QStringList terms;
-        for (int key : keys) {
-            const DataViewColumn &column = m_definition.columns.at(key);
-            if (original[size_t(key)].isNull()) {
-                terms << column.name + QStringLiteral(" IS NULL");
-            } else {
-                terms << column.name + QStringLiteral(" = ?");
-                *values << boundValue(column, original[size_t(key)]);
-            }
-        }
-        return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    const auto describe = [&](const std::vector<CellValue> &values) {
+        QStringList key;
+        for (int index : keys)
+            key << values[size_t(index)].toText();
+        return key.join(QStringLiteral(", "));
     };
-    const auto run = [&](const QString &sql, const QVariantList &values, bool mustMatch, const Row &row) {
+    // Runs a statement that must find exactly the one row as read here.
+    const auto run = [&](const QString &sql, const QVariantList &values, const Row *found, bool deleting) {
         QSqlQuery *query = statement(sql);
         if (!query)
             return false;
@@ -761,41 +827,35 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
             return false;
         }
         const int affected = query->numRowsAffected();
-        if (affected <= 1 && !(mustMatch && affected == 0))
+        if (affected == 1 || !found)
             return true;
-        QStringList key;
-        for (int index : keys)
-            key << (row.original ? *row.original : row.values)[size_t(index)].toText();
+        const QString key = describe(found->original ? *found->original : found->values);
+        if (affected == 0) {
+            m_conflict = conflictFor(*found, deleting);
+            m_connection->recordError(QStringLiteral("-1"),
+                                      QStringLiteral("the row of %1 with the key %2 is no longer stored as it was "
+                                                     "read; another user or program changed or deleted it")
+                                          .arg(table, key));
+            return false;
+        }
         // A key must name one row: anything else would change rows nobody touched.
-        m_connection->recordError(
-            QStringLiteral("-1"),
-            affected == 0 ? QStringLiteral("no row of %1 has the key %2 any more; another user may have changed or "
-                                           "deleted it")
-                                .arg(table, key.join(QStringLiteral(", ")))
-                          : QStringLiteral("the key %2 names %3 rows of %1, so none of them was written")
-                                .arg(table, key.join(QStringLiteral(", ")))
-                                .arg(affected));
+        m_connection->recordError(QStringLiteral("-1"),
+                                  QStringLiteral("the key %2 names %3 rows of %1, so none of them was written")
+                                      .arg(table, key)
+                                      .arg(affected));
         return false;
     };
-    const auto describe = [&](const std::vector<CellValue> &values) {
-        QStringList key;
-        for (int index : keys)
-            key << values[size_t(index)].toText();
-        return key.join(QStringLiteral(", "));
-    };
 
+    // A deleted row is found by every value it was read with.
     for (const Row &row : m_deleted) {
         const std::vector<CellValue> &original = row.original ? *row.original : row.values;
         QVariantList values;
-        const QString sql = QStringLiteral("DELETE FROM ") + table + whereClause(original, &values);
-        if (!run(sql, values, false, row)) {
+        const QString sql = QStringLiteral("DELETE FROM ") + table + whereClause(original, written, &values);
+        if (!run(sql, values, &row, true)) {
             *failedRow = QStringLiteral("deleting the row with key %1").arg(describe(original));
             return false;
         }
     }
-    QStringList assignments;
-    for (int index : written)
-        assignments << m_definition.columns.at(index).name + QStringLiteral(" = ?");
     // Rows set aside by a filter are written like those in sight.
     const auto pendingRows = [this](RowStatus status) {
         std::vector<const Row *> rows;
@@ -810,12 +870,24 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
     for (const Row *changed : pendingRows(RowStatus::DataModified)) {
         const Row &row = *changed;
         const std::vector<CellValue> &original = row.original ? *row.original : row.values;
+        // Only what was changed here is set, so that two users who change
+        // different columns of one row both keep their change.
+        QList<int> setColumns;
+        for (int index : written) {
+            if (!row.values[size_t(index)].sameAs(original[size_t(index)]))
+                setColumns << index;
+        }
+        if (setColumns.isEmpty())
+            continue;
+        QStringList assignments;
         QVariantList values;
-        for (int index : written)
+        for (int index : setColumns) {
+            assignments << m_definition.columns.at(index).name + QStringLiteral(" = ?");
             values << boundValue(m_definition.columns.at(index), row.values[size_t(index)]);
+        }
         const QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
-                            + assignments.join(QStringLiteral(", ")) + whereClause(original, &values);
-        if (!run(sql, values, row.original != nullptr, row)) {
+                            + assignments.join(QStringLiteral(", ")) + whereClause(original, setColumns, &values);
+        if (!run(sql, values, &row, false)) {
             *failedRow = QStringLiteral("changing the row with key %1").arg(describe(original));
             return false;
         }
@@ -834,12 +906,26 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
         QVariantList values;
         for (int index : written)
             values << boundValue(m_definition.columns.at(index), row.values[size_t(index)]);
-        if (!run(insert, values, false, row)) {
+        if (!run(insert, values, nullptr, false)) {
             *failedRow = QStringLiteral("adding the row with key %1").arg(describe(row.values));
             return false;
         }
     }
     return true;
+}
+
+void DataViewBuffer::reportConflict(const WriteConflict &conflict) const
+{
+    if (m_conflictHandler) {
+        m_conflictHandler(conflict);
+        return;
+    }
+    Messages::show(QStringLiteral("Changed by Another User"), conflict.message(), Messages::Icon::StopSign);
+}
+
+void DataViewBuffer::setConflictHandler(std::function<void(const WriteConflict &)> handler)
+{
+    m_conflictHandler = std::move(handler);
 }
 
 int DataViewBuffer::writeChanges()
@@ -868,13 +954,17 @@ int DataViewBuffer::writeChanges()
         return -1;
     }
     QString failedRow;
+    m_conflict.reset();
     // The statements live until the savepoint is settled: PostgreSQL refuses
     // to free them while the failed transaction awaits its rollback.
     std::unordered_map<QString, QSqlQuery> prepared;
     if (!writePending(prepared, &failedRow)) {
         savepoint.rollback();
         prepared.clear();
-        reportDatabaseError(QStringLiteral("%1 while %2.\n%3").arg(failure, failedRow, kept));
+        if (m_conflict)
+            reportConflict(*std::exchange(m_conflict, std::nullopt));
+        else
+            reportDatabaseError(QStringLiteral("%1 while %2.\n%3").arg(failure, failedRow, kept));
         return -1;
     }
     prepared.clear();
@@ -884,6 +974,94 @@ int DataViewBuffer::writeChanges()
     }
     m_connection->recordSuccess();
     return 1;
+}
+
+bool DataViewBuffer::checkParents(bool report)
+{
+    if (m_definition.parentTable.isEmpty() || !m_connection)
+        return true;
+    QList<int> ours;
+    QStringList terms;
+    for (const auto &[column, parentColumn] : m_definition.parentColumns) {
+        ours << columnIndex(column);
+        terms << parentColumn + QStringLiteral(" = ?");
+    }
+    // A new row, or one moved to another parent, needs that parent; each
+    // parent is asked for once.
+    std::vector<std::pair<std::vector<CellValue>, QStringList>> parents;
+    for (const std::vector<Row> *set : {&m_rows, &m_filtered}) {
+        for (const Row &row : *set) {
+            if (row.status != RowStatus::NewModified && row.status != RowStatus::DataModified)
+                continue;
+            std::vector<CellValue> parent;
+            bool moved = row.status == RowStatus::NewModified;
+            for (int index : ours) {
+                parent.push_back(row.values[size_t(index)]);
+                moved = moved || !row.values[size_t(index)].sameAs(asWritten(row)[size_t(index)]);
+            }
+            if (!moved)
+                continue;
+            QStringList rest;
+            for (const QString &key : m_definition.keyColumns) {
+                if (!ours.contains(columnIndex(key)))
+                    rest << row.values[size_t(columnIndex(key))].toText();
+            }
+            auto known = std::find_if(parents.begin(), parents.end(), [&](const auto &entry) {
+                return std::equal(entry.first.begin(), entry.first.end(), parent.begin(),
+                                  [](const CellValue &a, const CellValue &b) { return a.sameAs(b); });
+            });
+            if (known == parents.end())
+                known = parents.insert(parents.end(), {parent, {}});
+            known->second << rest.join(QStringLiteral(", "));
+        }
+    }
+    const QString sql = QStringLiteral("SELECT 1 FROM ") + m_definition.parentTable + QStringLiteral(" WHERE ")
+                        + terms.join(QStringLiteral(" AND "));
+    QSqlQuery query(m_connection->database());
+    query.setForwardOnly(true);
+    for (const auto &[parent, orphans] : parents) {
+        bool present = std::none_of(parent.begin(), parent.end(), [](const CellValue &v) { return v.isNull(); });
+        if (present) {
+            if (!query.prepare(sql)) {
+                m_connection->recordError(query.lastError());
+                reportDatabaseError(QStringLiteral("The rows of %1 could not be checked.").arg(m_definition.updateTable));
+                return false;
+            }
+            for (size_t i = 0; i < parent.size(); ++i)
+                query.addBindValue(boundValue(m_definition.columns.at(ours.at(qsizetype(i))), parent[i]));
+            if (!query.exec()) {
+                m_connection->recordError(query.lastError());
+                reportDatabaseError(QStringLiteral("The rows of %1 could not be checked.").arg(m_definition.updateTable));
+                return false;
+            }
+            present = query.next();
+            query.finish();
+        }
+        if (present)
+            continue;
+        WriteConflict conflict;
+        conflict.kind = WriteConflict::Kind::ParentMissing;
+        conflict.table = m_definition.updateTable;
+        conflict.parentTable = m_definition.parentTable;
+        for (qsizetype i = 0; i < m_definition.parentColumns.size(); ++i)
+            conflict.key.append({m_definition.parentColumns.at(i).second, m_definition.parentColumns.at(i).second,
+                                 parent[size_t(i)].toText()});
+        conflict.orphans = orphans;
+        QStringList restLabels;
+        for (const QString &key : m_definition.keyColumns) {
+            if (!ours.contains(columnIndex(key)))
+                restLabels << label(key);
+        }
+        conflict.orphanLabel = restLabels.join(QStringLiteral(", "));
+        if (!report)
+            return false;
+        m_connection->recordError(QStringLiteral("-1"), QStringLiteral("the row of %1 that rows of %2 belong to is "
+                                                                       "not in the database")
+                                                            .arg(m_definition.parentTable, m_definition.updateTable));
+        reportConflict(conflict);
+        return false;
+    }
+    return true;
 }
 
 void DataViewBuffer::resetupdate()
@@ -903,10 +1081,15 @@ void DataViewBuffer::resetupdate()
 
 int DataViewBuffer::update()
 {
-    if (writeChanges() != 1)
-        return -1;
+    if (!m_connection)
+        return writeChanges();
+    return writeBuffers(*m_connection, {this}) ? 1 : -1;
+}
+
+void DataViewBuffer::keepWrittenUntilCommit()
+{
     if (!hasPendingChanges())
-        return 1;
+        return;
     // Remember, for each written row, what it was at the last commit; a row
     // written twice before a commit keeps what it was before the first write.
     for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
@@ -936,16 +1119,31 @@ int DataViewBuffer::update()
         }
     }
     m_connection->awaitCommit(this);
-    return 1;
+}
+
+bool DataViewBuffer::hasUncommittedWrites() const
+{
+    if (!m_deletedUncommitted.empty())
+        return true;
+    for (const std::vector<Row> *rows : {&m_rows, &m_filtered, &m_deleted}) {
+        for (const Row &row : *rows) {
+            if (row.uncommitted)
+                return true;
+        }
+    }
+    return false;
 }
 
 void DataViewBuffer::uncommittedWritesCommitted()
 {
+    const bool had = hasUncommittedWrites();
     m_deletedUncommitted.clear();
-    for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
+    for (std::vector<Row> *rows : {&m_rows, &m_filtered, &m_deleted}) {
         for (Row &row : *rows)
             row.uncommitted.reset();
     }
+    if (had)
+        emit uncommittedWritesSaved();
 }
 
 void DataViewBuffer::uncommittedWritesLost()
@@ -978,6 +1176,90 @@ void DataViewBuffer::uncommittedWritesLost()
         stillStored.push_back(std::move(row));
     m_deleted = std::move(stillStored);
     m_deletedUncommitted.clear();
+}
+
+bool DataViewBuffer::runWrite(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(m_connection->database());
+    if (!query.prepare(sql)) {
+        m_connection->recordError(query.lastError());
+        return false;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        m_connection->recordError(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool DataViewBuffer::takeBackUncommittedWrites()
+{
+    if (!m_connection || !hasUncommittedWrites())
+        return true;
+    const QString &table = m_definition.updateTable;
+    QList<int> written;
+    QStringList names;
+    QStringList markers;
+    for (const QString &name : m_definition.writtenColumns) {
+        written << columnIndex(name);
+        names << name;
+        markers << QStringLiteral("?");
+    }
+    const auto bound = [&](const std::vector<CellValue> &values) {
+        QVariantList list;
+        for (int index : written)
+            list << boundValue(m_definition.columns.at(index), values[size_t(index)]);
+        return list;
+    };
+    Savepoint savepoint(*m_connection, Savepoint::Access::Write);
+    bool ok = savepoint.isOpen();
+    // Rows added since the commit go first, freeing their keys; then rows
+    // changed go back to what was committed; then rows deleted come back.
+    std::vector<const Row *> added;
+    std::vector<const Row *> changed;
+    for (const std::vector<Row> *rows : {&m_rows, &m_filtered, &m_deleted}) {
+        for (const Row &row : *rows) {
+            if (row.uncommitted)
+                (row.uncommitted->status == RowStatus::NewModified ? added : changed).push_back(&row);
+        }
+    }
+    for (const Row *row : added) {
+        QVariantList values;
+        const QString where = whereClause(asWritten(*row), {}, &values);
+        ok = ok && runWrite(QStringLiteral("DELETE FROM ") + table + where, values);
+    }
+    QStringList assignments;
+    for (const QString &name : names)
+        assignments << name + QStringLiteral(" = ?");
+    for (const Row *row : changed) {
+        QVariantList values = bound(row->uncommitted->original);
+        const QString where = whereClause(asWritten(*row), {}, &values);
+        ok = ok
+             && runWrite(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+                             + assignments.join(QStringLiteral(", ")) + where,
+                         values);
+    }
+    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                           + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                           + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
+    for (const Row &row : m_deletedUncommitted)
+        ok = ok && runWrite(insert, bound(asWritten(row)));
+    if (!ok || !savepoint.release()) {
+        savepoint.rollback();
+        reportDatabaseError(QStringLiteral("What this window wrote to table %1 could not be taken back; it stays "
+                                           "unsaved in the database until the program ends.")
+                                .arg(table));
+        return false;
+    }
+    m_deletedUncommitted.clear();
+    for (std::vector<Row> *rows : {&m_rows, &m_filtered, &m_deleted}) {
+        for (Row &row : *rows)
+            row.uncommitted.reset();
+    }
+    m_connection->recordSuccess();
+    return true;
 }
 
 bool DataViewBuffer::hasPendingChanges() const

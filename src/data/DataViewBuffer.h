@@ -4,9 +4,11 @@
 #include "DataViewDefinition.h"
 #include "DisplayFormat.h"
 #include "RowSource.h"
+#include "WriteConflict.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -124,24 +126,50 @@ public:
     // Empties the buffer without writing anything.
     void reset();
 
-    // Writes the deleted rows, then the changed rows, then the new rows, each
-    // found by its key values as retrieved, inside a savepoint and without
-    // commit, leaving the row states as they are. Gives 1; on a database
-    // error rolls back to the savepoint, reports the database's code and
-    // text, keeps every pending change and gives -1.
+    // Writes the deleted rows, then the changed rows, then the new rows,
+    // inside a savepoint and without commit, leaving the row states as they
+    // are. A changed row sets only the columns changed here; it and a deleted
+    // row are found by the key and the values as read here, so what another
+    // user committed since is never overwritten unseen: a row no longer
+    // found is a conflict (reported, naming what is stored now). Gives 1; on
+    // a conflict or a database error rolls back to the savepoint, reports it,
+    // keeps every pending change and gives -1.
     int writeChanges();
+    // Whether every row about to be written (new, or moved to another key)
+    // still has the row it belongs to in the definition's parent table (the
+    // producer of a crop year). Run inside the save's savepoint after every
+    // buffer of the save wrote; a missing one is reported as a conflict, or
+    // with `report` false only given as false.
+    bool checkParents(bool report = true);
     // Marks every row as saved: forgets the deleted rows and makes the others
     // unchanged. Called once what writeChanges() wrote is committed.
     void resetupdate();
-    // writeChanges(), then the rows count as saved: for writes that a later
-    // save commits along with its own. Until that commit the buffer remembers
-    // what it wrote, and a transaction lost before it (a failed commit on
-    // PostgreSQL, a lost connection) makes those rows pending again.
+    // writeChanges() and checkParents(), then the rows count as written: for
+    // writes that a later save commits along with its own. Until that commit
+    // the buffer remembers what it wrote, and a transaction lost before it (a
+    // failed commit on PostgreSQL, a lost connection) makes those rows
+    // pending again.
     int update();
+    // The second half of update(), for callers that wrote several buffers as
+    // one unit: the rows written count as written, awaiting the commit.
+    void keepWrittenUntilCommit();
     // Told by the connection: what update() wrote is committed, or was lost
     // with its transaction.
     void uncommittedWritesCommitted();
     void uncommittedWritesLost();
+    // Puts back in the database what update() wrote since the last commit,
+    // leaving everything else in the transaction as it is: for a window whose
+    // operator declined to save. False (reported) when it cannot be done.
+    bool takeBackUncommittedWrites();
+    bool hasUncommittedWrites() const;
+    // The conflicts of writeChanges() and checkParents() go to the handler
+    // instead of the general message, so a window can name its row in its
+    // own words and offer to read it again.
+    void setConflictHandler(std::function<void(const WriteConflict &)> handler);
+    // The window whose rows these are, named when its uncommitted writes are
+    // about to be committed by another window.
+    void setOwner(QObject *owner) { m_owner = owner; }
+    QObject *owner() const { return m_owner; }
     bool hasPendingChanges() const;
 
     // Keeps in sight only the rows `keep` accepts (all rows when it is
@@ -204,6 +232,8 @@ signals:
     void scrollRequested(long row);
     void textChanged(const QString &name);
     void visibilityChanged(const QString &name);
+    // What update() wrote was committed, by whichever save.
+    void uncommittedWritesSaved();
 
 private:
     // What a row written by update() was as of the last commit: should the
@@ -235,7 +265,16 @@ private:
     ItemResult store(long row, int column, const CellValue &value);
     ItemResult refused(const QString &message, bool tellOperator) const;
     void reportDatabaseError(const QString &what) const;
+    void reportConflict(const WriteConflict &conflict) const;
     bool writePending(std::unordered_map<QString, QSqlQuery> &prepared, QString *failedRow);
+    // The WHERE clause that finds a row by its key and the given columns, each
+    // holding the value as read here.
+    QString whereClause(const std::vector<CellValue> &read, const QList<int> &compared, QVariantList *values) const;
+    // What is stored now for a row that an update or delete no longer found.
+    WriteConflict conflictFor(const Row &row, bool deleting) const;
+    // The values the database holds for the row in this transaction.
+    static const std::vector<CellValue> &asWritten(const Row &row);
+    bool runWrite(const QString &sql, const QVariantList &values);
     void retrieveChildren();
     void restoreFiltered();
 
@@ -256,6 +295,9 @@ private:
     std::map<QString, QString> m_texts;
     std::map<QString, bool> m_visible;
     std::shared_ptr<DataViewImporter> m_importer;
+    std::function<void(const WriteConflict &)> m_conflictHandler;
+    std::optional<WriteConflict> m_conflict;
+    QPointer<QObject> m_owner;
     long m_currentRow = 0;
     int m_currentColumn = 1;
     long m_clickedRow = 0;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct DataViewDefinition;
 
@@ -125,6 +126,11 @@ struct DataViewDefinition
     QString updateTable;
     QStringList keyColumns;
     QStringList writtenColumns;
+    // The table holding the row each written row belongs to (a crop year's
+    // producer), with the pairs of our column and the parent's column that
+    // name it; a row is written only while its parent row exists.
+    QString parentTable;
+    QList<std::pair<QString, QString>> parentColumns;
 
     Presentation presentation = Presentation::Form;
     QList<DataViewField> fields;

@@ -114,6 +114,10 @@ DataViewDefinition makeFarmInfo()
     d.keyColumns = {QStringLiteral("year"), QStringLiteral("ssn_taxid"), QStringLiteral("stat_code"),
                     QStringLiteral("county_code")};
     d.writtenColumns = columnNames(d.columns);
+    d.parentTable = QStringLiteral("producer_info");
+    d.parentColumns = {{QStringLiteral("ssn_taxid"), QStringLiteral("ssn_taxid")},
+                       {QStringLiteral("stat_code"), QStringLiteral("state_code")},
+                       {QStringLiteral("county_code"), QStringLiteral("county_code")}};
     d.presentation = DataViewDefinition::Presentation::Grid;
     d.fields = {
         field("year", "Year", 10, Edit::entry(0), "[General]"),

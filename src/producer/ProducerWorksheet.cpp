@@ -2,6 +2,7 @@
 
 #include "BufferSave.h"
 #include "CalculationWindow.h"
+#include "Connection.h"
 #include "DataViewBuffer.h"
 #include "DataViewFieldEditor.h"
 #include "DataViewForm.h"
@@ -13,6 +14,8 @@
 #include "RatingChain.h"
 #include "SheetHost.h"
 #include "SheetMenu.h"
+#include "UncommittedWork.h"
+#include "WriteConflict.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +81,12 @@ ProducerWorksheet::ProducerWorksheet(Connection &sqlca, SheetHost *host, RatingD
     layout->addWidget(m_historyControl, 1);
     setTabOrder(m_headerControl, m_historyControl);
 
+    for (DataViewBuffer *buffer : {m_header.get(), m_history.get()}) {
+        buffer->setOwner(this);
+        buffer->setConflictHandler([this](const WriteConflict &conflict) { conflictMet(conflict); });
+        connect(buffer, &DataViewBuffer::uncommittedWritesSaved, this, &ProducerWorksheet::writesSavedElsewhere);
+    }
+
     // Ahead of the header form and its field editors, which keep Tab to themselves.
     qApp->installEventFilter(this);
     connect(m_header.get(), &DataViewBuffer::itemChanged, this, &ProducerWorksheet::headerItemChanged);
@@ -105,8 +114,8 @@ const RatingFigures &ProducerWorksheet::figures() const
 
 bool ProducerWorksheet::hasUnsavedChanges() const
 {
-    return m_writtenSinceSave || m_header->hasPendingChanges() || m_history->hasPendingChanges()
-           || editorChanged(m_headerControl) || editorChanged(m_historyControl);
+    return m_header->hasPendingChanges() || m_history->hasPendingChanges() || m_header->hasUncommittedWrites()
+           || m_history->hasUncommittedWrites() || editorChanged(m_headerControl) || editorChanged(m_historyControl);
 }
 
 long ProducerWorksheet::positionList(DataViewBuffer &list, const QString &column, const QString &value)
@@ -125,11 +134,66 @@ void ProducerWorksheet::setHistoryColumn(const QString &column, const QString &v
         m_history->setitem(row, column, value);
 }
 
-void ProducerWorksheet::writeWithoutCommit(DataViewBuffer &buffer)
+QString ProducerWorksheet::producerSubject(const QString &ssn, const QString &state, const QString &county) const
 {
-    // A refused write has been reported by the view and stays pending there.
-    if (buffer.hasPendingChanges() && buffer.update() == 1)
-        m_writtenSinceSave = true;
+    QStringList name;
+    for (const char *column : {"first_name", "last_name", "company_name"}) {
+        const QString part = m_header->getitemstring(il_currrow, QLatin1String(column)).trimmed();
+        if (!part.isEmpty())
+            name << part;
+    }
+    const QString key = QStringLiteral("SSN or tax id %1, state %2, county %3").arg(ssn, state, county);
+    return name.isEmpty() ? key : QStringLiteral("%1 (%2)").arg(name.join(QLatin1Char(' ')), key);
+}
+
+void ProducerWorksheet::conflictMet(const WriteConflict &conflict)
+{
+    QString text;
+    if (conflict.kind == WriteConflict::Kind::ParentMissing) {
+        text = QStringLiteral("The producer %1 is not in the database: another user or program may have deleted it "
+                              "since this window read it, so crop years %2 cannot be saved for it.\n\n"
+                              "Nothing was saved; the entries are kept as typed.")
+                   .arg(producerSubject(conflict.keyValue(QStringLiteral("ssn_taxid")),
+                                        conflict.keyValue(QStringLiteral("state_code")),
+                                        conflict.keyValue(QStringLiteral("county_code"))),
+                        conflict.orphans.join(QStringLiteral(", ")));
+    } else if (conflict.table == m_history->definition().updateTable) {
+        text = conflict.message(QStringLiteral("Crop year %1 of %2")
+                                    .arg(conflict.keyValue(QStringLiteral("year")),
+                                         producerSubject(conflict.keyValue(QStringLiteral("ssn_taxid")),
+                                                         conflict.keyValue(QStringLiteral("stat_code")),
+                                                         conflict.keyValue(QStringLiteral("county_code")))));
+    } else {
+        text = conflict.message(QStringLiteral("The producer ")
+                                + producerSubject(conflict.keyValue(QStringLiteral("ssn_taxid")),
+                                                  conflict.keyValue(QStringLiteral("state_code")),
+                                                  conflict.keyValue(QStringLiteral("county_code"))));
+    }
+    const QString title = QStringLiteral("Changed by Another User");
+    if (storedSsn.isEmpty()) {
+        Messages::show(title, text, Messages::Icon::StopSign);
+        return;
+    }
+    text += QStringLiteral("\n\nRead this producer again from the database? What this window holds that is not "
+                           "saved is discarded.");
+    if (Messages::show(title, text, Messages::Icon::Question, Messages::Buttons::YesNo, 2) != 1)
+        return;
+    // After the save that met the conflict has finished.
+    QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection);
+}
+
+void ProducerWorksheet::writesSavedElsewhere()
+{
+    if (m_saving || !host() || !host()->statusLine())
+        return;
+    host()->statusLine()->showMessage(
+        QStringLiteral("%1: the changes written earlier were saved with another window's save.").arg(windowTitle()),
+        statusSeconds * 1000);
+}
+
+bool ProducerWorksheet::takeBackWrites()
+{
+    return sqlca().takeBack({m_header.get(), m_history.get()});
 }
 
 // Header item changes: the worksheet's own changes to the header run no branch.
@@ -200,6 +264,19 @@ bool ProducerWorksheet::acceptEntries()
     return m_headerControl->acceptText() && m_historyControl->acceptText();
 }
 
+bool ProducerWorksheet::finishEdit()
+{
+    // A menu or a toolbar button leaves the focus where it was.
+    const bool inHeader = within(QApplication::focusWidget(), m_headerControl) || m_headerControl->activeEditor();
+    if (!acceptEntries())
+        return false;
+    if (inHeader && !m_leavingHeader) {
+        QScopedValueRollback<bool> leaving(m_leavingHeader, true);
+        headerFocusLost();
+    }
+    return true;
+}
+
 void ProducerWorksheet::resetResultLabels()
 {
     // The results shown no longer match the rows.
@@ -209,6 +286,8 @@ void ProducerWorksheet::resetResultLabels()
 
 void ProducerWorksheet::ue_insertrow()
 {
+    if (!finishEdit())
+        return;
     m_historyControl->setFocus();
     const long ll_newrow = m_history->insertrow(0);
     m_history->scrolltorow(ll_newrow);
@@ -222,6 +301,8 @@ void ProducerWorksheet::ue_insertrow()
 
 void ProducerWorksheet::ue_deleterow()
 {
+    if (!finishEdit())
+        return;
     m_history->deleterow(0);
     m_history->setcolumn(1);
     resetResultLabels();
@@ -231,42 +312,61 @@ bool ProducerWorksheet::save()
 {
     if (!acceptEntries())
         return false;
-    if (!saveBuffers(sqlca(), {m_history.get(), m_header.get()}))
-        return false;
-    m_writtenSinceSave = false;
+    // A commit also makes permanent what other windows wrote and did not save.
+    const QStringList others = windowsWithUncommittedWrites(sqlca(), this);
+    {
+        QScopedValueRollback<bool> saving(m_saving, true);
+        if (!saveBuffers(sqlca(), {m_history.get(), m_header.get()}))
+            return false;
+    }
+    storedSsn = is_ssn;
+    storedStateCode = is_state_cd;
+    storedCountyCode = is_county_cd;
     if (host() && host()->statusLine())
-        host()->statusLine()->showMessage(QStringLiteral("Saved."), statusSeconds * 1000);
+        host()->statusLine()->showMessage(others.isEmpty()
+                                              ? QStringLiteral("Saved.")
+                                              : QStringLiteral("Saved. What %1 had written was saved with it.")
+                                                    .arg(others.join(QStringLiteral(", "))),
+                                          statusSeconds * 1000);
     return true;
 }
 
 void ProducerWorksheet::ue_save()
 {
-    save();
+    if (finishEdit())
+        save();
 }
 
-bool ProducerWorksheet::askToSaveBeforeClosing()
+Sheet::CloseAnswer ProducerWorksheet::askBeforeClosing()
 {
     const int answer = Messages::show(QStringLiteral("Save"), QStringLiteral("Do you want to save before closing"),
                                       Messages::Icon::Question, Messages::Buttons::YesNoCancel, 1);
-    if (answer == 1)
+    return answer == 1 ? CloseAnswer::Save : answer == 2 ? CloseAnswer::Discard : CloseAnswer::Cancel;
+}
+
+bool ProducerWorksheet::settleBeforeClosing(CloseAnswer answer)
+{
+    switch (answer) {
+    case CloseAnswer::Save:
         return save();
-    return answer == 2;
+    case CloseAnswer::Discard:
+        // What leaving the header wrote goes too: No means nothing of this
+        // window is saved, by this close or by any later commit.
+        return takeBackWrites();
+    case CloseAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void ProducerWorksheet::ue_close()
 {
-    if (!askToSaveBeforeClosing())
+    if (!finishEdit())
         return;
-    m_closeAnswered = true;
-    if (!close())
-        m_closeAnswered = false;
-}
-
-bool ProducerWorksheet::queryClose()
-{
-    if (m_closeAnswered || !hasUnsavedChanges())
-        return true;
-    return askToSaveBeforeClosing();
+    const CloseAnswer answer = askBeforeClosing();
+    if (answer == CloseAnswer::Cancel || !settleBeforeClosing(answer))
+        return;
+    closeSettled();
 }
 
 void ProducerWorksheet::closeEvent(QCloseEvent *event)
@@ -281,7 +381,7 @@ void ProducerWorksheet::closeEvent(QCloseEvent *event)
 void ProducerWorksheet::ue_recalc()
 {
     // The entry being typed counts; a refused one has been told and stops here.
-    if (!acceptEntries())
+    if (!finishEdit())
         return;
     if (m_history->rowcount() < 1) {
         const Messages::Message none = RatingDisplay::noRowsMessage(m_kind);
@@ -312,45 +412,48 @@ void ProducerWorksheet::ue_display()
 
 void ProducerWorksheet::ue_show_calculation()
 {
+    if (!finishEdit())
+        return;
     CalculationWindow *window = CalculationWindow::openFor(this, m_calculation);
     connect(this, &ProducerWorksheet::calculationRecorded, window, &CalculationWindow::showRecord,
             Qt::UniqueConnection);
 }
 
+void ProducerWorksheet::requestPrint(Printout kind, Output output)
+{
+    // The printouts read the database: a header edit is written first.
+    if (finishEdit() && m_printable)
+        emit printRequested(kind, output);
+}
+
 void ProducerWorksheet::ue_print()
 {
-    if (m_printable)
-        emit printRequested(Printout::WorkSheet, Output::Printer);
+    requestPrint(Printout::WorkSheet, Output::Printer);
 }
 
 void ProducerWorksheet::ue_printwragre()
 {
-    if (m_printable)
-        emit printRequested(Printout::WrittenAgreement, Output::Printer);
+    requestPrint(Printout::WrittenAgreement, Output::Printer);
 }
 
 void ProducerWorksheet::ue_previewprint()
 {
-    if (m_printable)
-        emit printRequested(Printout::WorkSheet, Output::Preview);
+    requestPrint(Printout::WorkSheet, Output::Preview);
 }
 
 void ProducerWorksheet::ue_previewwragre()
 {
-    if (m_printable)
-        emit printRequested(Printout::WrittenAgreement, Output::Preview);
+    requestPrint(Printout::WrittenAgreement, Output::Preview);
 }
 
 void ProducerWorksheet::ue_pdfprint()
 {
-    if (m_printable)
-        emit printRequested(Printout::WorkSheet, Output::Pdf);
+    requestPrint(Printout::WorkSheet, Output::Pdf);
 }
 
 void ProducerWorksheet::ue_pdfwragre()
 {
-    if (m_printable)
-        emit printRequested(Printout::WrittenAgreement, Output::Pdf);
+    requestPrint(Printout::WrittenAgreement, Output::Pdf);
 }
 
 void ProducerWorksheet::setPrintable(bool printable)

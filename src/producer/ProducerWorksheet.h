@@ -12,6 +12,7 @@ class DataViewGrid;
 class QKeyEvent;
 class RatingChain;
 struct RatingFigures;
+struct WriteConflict;
 
 // What both producer worksheets share: the producer header above the
 // crop-history grid, the farming state and county cascade of the header, the
@@ -46,7 +47,9 @@ public:
     bool printable() const { return m_printable; }
     // Changes the operator has not saved: pending in the views, typed into
     // an open field, or written on leaving the header and not yet committed.
-    bool hasUnsavedChanges() const;
+    bool hasUnsavedChanges() const override;
+    CloseAnswer askBeforeClosing() override;
+    bool settleBeforeClosing(CloseAnswer answer) override;
 
     // The producer on the worksheet and the positions of the producer's
     // state, county and mailing state in their drop-down lists.
@@ -88,9 +91,18 @@ protected:
 
     // What leaving the header does; the two worksheets write differently.
     virtual void headerFocusLost() = 0;
-
-    // Writes the view's pending changes without committing them.
-    void writeWithoutCommit(DataViewBuffer &buffer);
+    // Reads the producer and the crop years again from the database, once
+    // this window's uncommitted writes are taken back; false when the window
+    // has nothing stored to read.
+    virtual bool reload() { return false; }
+    // The producer by name and key, for the messages about it.
+    QString producerSubject(const QString &ssn, const QString &state, const QString &county) const;
+    // Takes back what this window wrote and no save committed.
+    bool takeBackWrites();
+    // The key under which the producer is stored: as read, then as saved.
+    QString storedSsn;
+    QString storedStateCode;
+    QString storedCountyCode;
     // Sets a column of every history row.
     void setHistoryColumn(const QString &column, const QString &value);
     void setPrintable(bool printable);
@@ -98,7 +110,6 @@ protected:
     // highlighting it; gives the row, 0 when the list lacks the value.
     static long positionList(DataViewBuffer &list, const QString &column, const QString &value);
 
-    bool queryClose() override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -113,8 +124,14 @@ protected:
 private:
     bool save();
     bool acceptEntries();
-    // Yes saves (and a failed save answers as Cancel), No closes, Cancel stays.
-    bool askToSaveBeforeClosing();
+    // What a command sees is what was typed: the entry in progress is taken,
+    // and in the header that is done as leaving the header does it. False
+    // when the entry was refused (the operator has been told).
+    bool finishEdit();
+    void requestPrint(Printout kind, Output output);
+    // A row written by another user since this window read it.
+    void conflictMet(const WriteConflict &conflict);
+    void writesSavedElsewhere();
     void resetResultLabels();
     void applyPrintItems();
     void fitHeader();
@@ -134,8 +151,7 @@ private:
     DataViewForm *m_headerControl = nullptr;
     DataViewGrid *m_historyControl = nullptr;
     bool m_printable = false;
-    bool m_writtenSinceSave = false;
-    bool m_closeAnswered = false;
+    bool m_saving = false;
     bool m_settingHeader = false;
     bool m_leavingHeader = false;
 };

@@ -32,8 +32,7 @@ void w_newproducer_farm_info::headerFocusLost()
     if (is_ssn.isNull() || is_new_ssn.isNull() || is_ssn == is_new_ssn)
         return;
     is_ssn = is_new_ssn;
-    if (history().rowcount() < 1)
-        return;
+    // The rows are written by the save, with the producer row they belong
+    // to: written now, they would be crop years of no producer.
     setHistoryColumn(QStringLiteral("ssn_taxid"), is_ssn);
-    writeWithoutCommit(history());
 }

@@ -15,7 +15,7 @@ public:
     QString windowClass() const override { return QStringLiteral("w_newproducer_farm_info"); }
 
 protected:
-    // Carries the SSN or tax id typed into the header into every history row
-    // and writes the rows without committing; the header waits for Save.
+    // Carries the SSN or tax id typed into the header into every history
+    // row; the rows and the header wait for Save.
     void headerFocusLost() override;
 };

@@ -1,5 +1,6 @@
 #include "w_producer_farm_info.h"
 
+#include "BufferSave.h"
 #include "DataViewBuffer.h"
 #include "Globals.h"
 
@@ -35,18 +36,25 @@ void w_producer_farm_info::loadHeader()
     is_state_cd = gs_state_code;
     is_county_cd = gs_county_code;
     is_state_abbrev = gs_state_abbrev;
-
+    storedSsn = is_ssn;
+    storedStateCode = is_state_cd;
+    storedCountyCode = is_county_cd;
     for (DataViewBuffer *list : {ldwc_state_code, ldwc_countyname, ldwc_state_abbrev, idwc_agency})
         list->settransobject(sqlca());
+    header().settransobject(sqlca());
+    readProducer();
+}
+
+void w_producer_farm_info::readProducer()
+{
     ldwc_state_code->retrieve();
-    state_code_row = positionList(*ldwc_state_code, QStringLiteral("state_code"), gs_state_code);
+    state_code_row = positionList(*ldwc_state_code, QStringLiteral("state_code"), is_state_cd);
     idwc_agency->retrieve();
     ldwc_state_abbrev->retrieve();
-    state_abbrev_row = positionList(*ldwc_state_abbrev, QStringLiteral("state_abbrev"), gs_state_abbrev);
-    ldwc_countyname->retrieve(gs_state_code);
-    county_code_row = positionList(*ldwc_countyname, QStringLiteral("county_code"), gs_county_code);
+    state_abbrev_row = positionList(*ldwc_state_abbrev, QStringLiteral("state_abbrev"), is_state_abbrev);
+    ldwc_countyname->retrieve(is_state_cd);
+    county_code_row = positionList(*ldwc_countyname, QStringLiteral("county_code"), is_county_cd);
 
-    header().settransobject(sqlca());
     header().retrieve(is_ssn, is_state_cd, is_county_cd);
     il_currrow = header().getrow();
     const std::optional<QString> title =
@@ -65,13 +73,31 @@ void w_producer_farm_info::loadHistory()
     post("ue_recalc");
 }
 
+bool w_producer_farm_info::reload()
+{
+    if (!takeBackWrites())
+        return false;
+    is_ssn = storedSsn;
+    is_state_cd = storedStateCode;
+    is_county_cd = storedCountyCode;
+    readProducer();
+    is_state_abbrev = header().getitemstring(il_currrow, QStringLiteral("state_abbrev"));
+    loadHistory();
+    return true;
+}
+
 void w_producer_farm_info::headerFocusLost()
 {
-    writeWithoutCommit(header());
-    is_new_ssn = header().getitemstring(header().getrow(), QStringLiteral("ssn_taxid"));
-    if (!is_ssn.isNull() && !is_new_ssn.isNull() && is_ssn != is_new_ssn) {
-        is_ssn = is_new_ssn;
-        setHistoryColumn(QStringLiteral("ssn_taxid"), is_ssn);
-    }
-    writeWithoutCommit(history());
+    const auto carryIdentification = [this](DataViewBuffer *written) {
+        if (written != &header())
+            return;
+        is_new_ssn = header().getitemstring(header().getrow(), QStringLiteral("ssn_taxid"));
+        if (!is_ssn.isNull() && !is_new_ssn.isNull() && is_ssn != is_new_ssn) {
+            is_ssn = is_new_ssn;
+            setHistoryColumn(QStringLiteral("ssn_taxid"), is_ssn);
+        }
+    };
+    // Crop years moved to a county not yet chosen belong to no producer:
+    // they wait for the save, which says so if they still do.
+    writeBuffers(sqlca(), {&header(), &history()}, carryIdentification, MissingParent::Defer);
 }

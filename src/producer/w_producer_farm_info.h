@@ -24,10 +24,15 @@ public:
 
 protected:
     // Writes the header, carries a changed SSN or tax id into every history
-    // row, and writes the rows, all without committing.
+    // row once the header took it, and writes the rows: both or neither,
+    // without committing.
     void headerFocusLost() override;
+    bool reload() override;
 
 private:
     void loadHeader();
+    // The lists positioned on the producer of is_ssn, is_state_cd and
+    // is_county_cd, and the producer's header.
+    void readProducer();
     void loadHistory();
 };

@@ -25,9 +25,25 @@ bool Sheet::post(const char *event)
     return QMetaObject::invokeMethod(this, event, Qt::QueuedConnection);
 }
 
+bool Sheet::queryClose()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    const CloseAnswer answer = askBeforeClosing();
+    return answer != CloseAnswer::Cancel && settleBeforeClosing(answer);
+}
+
+bool Sheet::closeSettled()
+{
+    m_settled = true;
+    const bool closed = close();
+    m_settled = closed;
+    return closed;
+}
+
 void Sheet::closeEvent(QCloseEvent *event)
 {
-    if (queryClose())
+    if (m_settled || queryClose())
         event->accept();
     else
         event->ignore();

@@ -31,14 +31,28 @@ public:
     // Returns whether the sheet defines it.
     bool post(const char *event);
 
+    // Closing a sheet with changes asks first. The frame's Exit asks every
+    // sheet before it settles the answers, and closes none until all have
+    // answered.
+    enum class CloseAnswer { Save, Discard, Cancel };
+    virtual bool hasUnsavedChanges() const { return false; }
+    // Asks the operator what to do with the changes; does nothing yet.
+    virtual CloseAnswer askBeforeClosing() { return CloseAnswer::Discard; }
+    // Saves or takes back what was written; false (told) when the sheet must
+    // stay open, as after a failed save.
+    virtual bool settleBeforeClosing(CloseAnswer) { return true; }
+    // Closes without asking again, once the answer has been settled.
+    bool closeSettled();
+
 protected:
     // Asked before the sheet closes, whichever way (its close box, a menu
-    // command, the frame closing): false keeps it open.
-    virtual bool queryClose() { return true; }
+    // command): false keeps it open. By default the question above.
+    virtual bool queryClose();
     void closeEvent(QCloseEvent *event) override;
 
 private:
     Connection &m_sqlca;
     SheetHost *m_host;
     SheetMenu *m_menu = nullptr;
+    bool m_settled = false;
 };

@@ -23,9 +23,8 @@ private slots:
     void missingTablesEndTheProgram();
     void opensTheFrame_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void opensTheFrame();
-    void normalEndCommits_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
-    void normalEndCommits();
-    void failedEndCommitIsTold();
+    void normalEndTakesBackWhatNoSaveAsked_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void normalEndTakesBackWhatNoSaveAsked();
     void filesThatAreNoDatabaseStayUnchanged_data();
     void filesThatAreNoDatabaseStayUnchanged();
 
@@ -153,7 +152,7 @@ void StartupTest::opensTheFrame()
     tuvary.close();
 }
 
-void StartupTest::normalEndCommits()
+void StartupTest::normalEndTakesBackWhatNoSaveAsked()
 {
     QFETCH(QString, backend);
     TestDatabase db(backend);
@@ -162,42 +161,21 @@ void StartupTest::normalEndCommits()
     const QString path = writeConfiguration(QStringLiteral("[Database]\nDBMS=%1\nDatabase=%2\nDbParm=%3\n")
                                                 .arg(db.dbms(), db.database(), db.dbParm()));
     {
+        RecordingMessages messages;
         Application tuvary(path);
         QVERIFY(tuvary.open());
         QVERIFY(tuvary.sqlca().beginWrite());
         QSqlQuery insert(tuvary.sqlca().database());
         QVERIFY(insert.exec(QStringLiteral("INSERT INTO state_abbrev (state_abbrev) VALUES ('SD')")));
         tuvary.close();
+        QVERIFY(messages.shown.isEmpty());
+        // On SQLite the write lock is gone with the transaction.
+        QVERIFY(!tuvary.sqlca().isWriting() || backend == QLatin1String("postgresql"));
     }
     QVERIFY(db.connection().commit()); // a fresh transaction sees what others committed
     QSqlQuery count(db.connection().database());
     QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM state_abbrev")) && count.next());
-    QCOMPARE(count.value(0).toInt(), 1);
-}
-
-void StartupTest::failedEndCommitIsTold()
-{
-    TestDatabase db(QStringLiteral("sqlite"));
-    QVERIFY(db.isReady());
-    const QString path = writeConfiguration(
-        QStringLiteral("[Database]\nDBMS=SQLite\nDatabase=%1\nDbParm=QSQLITE_BUSY_TIMEOUT=200\n").arg(db.database()));
-    RecordingMessages messages;
-    Application tuvary(path);
-    QVERIFY(tuvary.open());
-    QVERIFY(tuvary.sqlca().beginWrite());
-    QSqlQuery insert(tuvary.sqlca().database());
-    QVERIFY(insert.exec(QStringLiteral("INSERT INTO state_abbrev (state_abbrev) VALUES ('SD')")));
-    // Another program reads the file (no write-ahead log) while the program ends.
-    QSqlQuery reader(db.connection().database());
-    QVERIFY(reader.exec(QStringLiteral("BEGIN")));
-    QVERIFY(reader.exec(QStringLiteral("SELECT count(*) FROM state_abbrev")) && reader.next());
-    tuvary.close();
-    QCOMPARE(messages.shown.size(), 1);
-    const Messages::Message &box = messages.shown.first();
-    QCOMPARE(box.icon, Messages::Icon::StopSign);
-    QVERIFY2(box.text.contains(QLatin1String("were not kept")) && box.text.contains(QLatin1String("Database error 5")),
-             qPrintable(box.text));
-    QVERIFY(reader.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(count.value(0).toInt(), 0);
 }
 
 void StartupTest::filesThatAreNoDatabaseStayUnchanged_data()

@@ -53,6 +53,14 @@ const QString ssn = QStringLiteral("123456789012");
 const QString state = QStringLiteral("46");
 const QString county = QStringLiteral("017");
 
+// The producer the crop years belong to.
+bool insertProducer(TestDatabase &db)
+{
+    return db.exec(QStringLiteral("INSERT INTO producer_info (ssn_taxid, state_code, county_code) VALUES ('%1', '%2', "
+                                  "'%3')")
+                       .arg(ssn, state, county));
+}
+
 bool insertHistory(TestDatabase &db, int year, const QString &liability)
 {
     return db.exec(QStringLiteral("INSERT INTO farm_info (year, ssn_taxid, stat_code, county_code, crop_code, "
@@ -64,7 +72,8 @@ bool insertHistory(TestDatabase &db, int year, const QString &liability)
 // Three stored years, 1999 to 2001, for updates to work on.
 bool insertThreeYears(TestDatabase &db)
 {
-    return insertHistory(db, 1999, "100.10") && insertHistory(db, 2000, "200.20") && insertHistory(db, 2001, "300.30");
+    return insertProducer(db) && insertHistory(db, 1999, "100.10") && insertHistory(db, 2000, "200.20")
+           && insertHistory(db, 2001, "300.30");
 }
 
 // year -> liability text of the producer's rows, as the connection sees them.
@@ -233,8 +242,9 @@ void DataViewBufferTest::keyNamingSeveralRowsWritesNothing()
                                    "VARCHAR(2), county_code VARCHAR(3), crop_code VARCHAR(4), liability "
                                    "NUMERIC(14,2), premium NUMERIC(14,2), indemnity NUMERIC(14,2), acres_plt "
                                    "NUMERIC(12,2), yield NUMERIC(10,2))")));
+    // Alike in every value too: nothing tells the two rows apart.
     QVERIFY(insertHistory(db, 1999, "100.10"));
-    QVERIFY(insertHistory(db, 1999, "200.20"));
+    QVERIFY(insertHistory(db, 1999, "100.10"));
     const auto liabilities = [&db] {
         QSqlQuery query(db.connection().database());
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -245,7 +255,7 @@ void DataViewBufferTest::keyNamingSeveralRowsWritesNothing()
         }
         return stored;
     };
-    const QStringList before{QStringLiteral("100.10"), QStringLiteral("200.20")};
+    const QStringList before{QStringLiteral("100.10"), QStringLiteral("100.10")};
     RecordingMessages messages;
     auto grid = history(db);
     QCOMPARE(grid->retrieve(ssn, state, county), 2L);
@@ -271,6 +281,7 @@ void DataViewBufferTest::lostConnectionKeepsEverything()
     TestDatabase db(backend);
     if (!db.isReady())
         return;
+    QVERIFY(insertProducer(db));
     QVERIFY(insertHistory(db, 1999, "100.10"));
     QVERIFY(db.connection().commit());
     RecordingMessages messages;
@@ -309,6 +320,7 @@ void DataViewBufferTest::updateOfVanishedRowFails()
     TestDatabase db(backend);
     if (!db.isReady())
         return;
+    QVERIFY(insertProducer(db));
     QVERIFY(insertHistory(db, 1999, "100.10"));
     RecordingMessages messages;
     auto grid = history(db);
@@ -368,6 +380,7 @@ void DataViewBufferTest::failedRetrievalKeepsRowsAndTransaction()
     TestDatabase db(backend);
     if (!db.isReady())
         return;
+    QVERIFY(insertProducer(db));
     QVERIFY(insertHistory(db, 1999, "100.10"));
     RecordingMessages messages;
     auto grid = history(db);
@@ -401,6 +414,7 @@ void DataViewBufferTest::nullsTravel()
     TestDatabase db(backend);
     if (!db.isReady())
         return;
+    QVERIFY(insertProducer(db));
     RecordingMessages messages;
     auto grid = history(db);
     const long row = grid->insertrow(0);

@@ -72,6 +72,7 @@ void DataViewFilterTest::rowsSetAsideAreStillWritten()
     TestDatabase db(backend);
     if (!db.isReady())
         return;
+    QVERIFY(db.exec("INSERT INTO producer_info (ssn_taxid, state_code, county_code) VALUES ('111', '46', '017')"));
     DataViewBuffer history(Definitions::d_farm_info());
     history.settransobject(db.connection());
     for (int year : {1998, 1999}) {

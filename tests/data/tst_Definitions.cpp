@@ -92,6 +92,22 @@ void DefinitionsTest::everyQueryRuns()
                 value = Decimal::fromString("1.5");
             QVERIFY(buffer.setitem(row, column.name, value));
         }
+        // A row that belongs to another gets one, its key as wide as the
+        // parent's columns allow.
+        if (!definition->parentTable.isEmpty()) {
+            const auto parent = Definitions::byName(QStringLiteral("d_") + definition->parentTable);
+            QVERIFY(parent);
+            QStringList names;
+            QStringList values;
+            for (const auto &[column, parentColumn] : definition->parentColumns) {
+                const QString value(parent->column(parentColumn)->width, QLatin1Char('p'));
+                QVERIFY(buffer.setitem(row, column, value));
+                names << parentColumn;
+                values << QLatin1Char('\'') + value + QLatin1Char('\'');
+            }
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(definition->parentTable, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')))));
+        }
         QCOMPARE(buffer.update(), 1);
         QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.shown.value(0).text));
     }

@@ -123,8 +123,9 @@ void NewProducerWorksheetTest::identificationReachesEarlierRows()
     QCOMPARE(e.sheet->is_ssn, QStringLiteral("555667777"));
     QCOMPARE(e.sheet->history().getitemstring(1, "ssn_taxid"), QStringLiteral("555667777"));
     QCOMPARE(e.sheet->history().getitemstring(2, "ssn_taxid"), QStringLiteral("555667777"));
-    // The rows are written, the producer row waits for Save.
-    QCOMPARE(count(e.db.connection(), "farm_info WHERE ssn_taxid = '555667777'"), 2L);
+    // The rows wait for Save with the producer row: written now, they would
+    // belong to no producer.
+    QCOMPARE(count(e.db.connection(), "farm_info"), 0L);
     QCOMPARE(count(e.db.connection(), "producer_info"), 0L);
     QVERIFY(e.sheet->hasUnsavedChanges());
 

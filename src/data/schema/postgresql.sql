@@ -30,7 +30,11 @@ CREATE TABLE farm_info (
     indemnity   NUMERIC(14,2),
     acres_plt   NUMERIC(12,2),
     yield       NUMERIC(10,2),
-    PRIMARY KEY (year, ssn_taxid, stat_code, county_code)
+    PRIMARY KEY (year, ssn_taxid, stat_code, county_code),
+    -- A crop year belongs to a producer. Checked at the commit, so that a
+    -- producer's key and the keys of its crop years change in one save.
+    FOREIGN KEY (ssn_taxid, stat_code, county_code) REFERENCES producer_info (ssn_taxid, state_code, county_code)
+        DEFERRABLE INITIALLY DEFERRED
 );
 CREATE INDEX farm_info_producer ON farm_info (ssn_taxid, stat_code, county_code, year);
 

@@ -40,7 +40,11 @@ CREATE TABLE farm_info (
         CHECK (acres_plt IS NULL OR (typeof(acres_plt) IN ('integer', 'real') AND abs(acres_plt) < 1e10 AND acres_plt = round(acres_plt, 2))),
     yield       NUMERIC(10,2)
         CHECK (yield IS NULL OR (typeof(yield) IN ('integer', 'real') AND abs(yield) < 1e8 AND yield = round(yield, 2))),
-    PRIMARY KEY (year, ssn_taxid, stat_code, county_code)
+    PRIMARY KEY (year, ssn_taxid, stat_code, county_code),
+    -- A crop year belongs to a producer. Checked at the commit, so that a
+    -- producer's key and the keys of its crop years change in one save.
+    FOREIGN KEY (ssn_taxid, stat_code, county_code) REFERENCES producer_info (ssn_taxid, state_code, county_code)
+        DEFERRABLE INITIALLY DEFERRED
 );
 CREATE INDEX farm_info_producer ON farm_info (ssn_taxid, stat_code, county_code, year);
 
