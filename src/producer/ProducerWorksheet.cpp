@@ -138,7 +138,11 @@ QString ProducerWorksheet::producerSubject(const QString &ssn, const QString &st
 {
     QStringList name;
     for (const char *column : {"first_name", "last_name", "company_name"}) {
-        const QString part = m_header->getitemstring(il_currrow, QLatin1String(column)).trimmed();
+        // The name as read: the producer the database knows.
+        const QString part = (m_header->getitemstatus(il_currrow) == DataViewBuffer::RowStatus::DataModified
+                                  ? m_header->getitemoriginal(il_currrow, QLatin1String(column)).toText()
+                                  : m_header->getitemstring(il_currrow, QLatin1String(column)))
+                                 .trimmed();
         if (!part.isEmpty())
             name << part;
     }

@@ -15,10 +15,16 @@ FakeSheet::FakeSheet(Connection &sqlca, SheetHost *host, QString windowClass, QS
     resize(300, 200);
 }
 
-bool FakeSheet::queryClose()
+Sheet::CloseAnswer FakeSheet::askBeforeClosing()
 {
     ++closeQuestions;
-    return agreesToClose;
+    return answer;
+}
+
+bool FakeSheet::settleBeforeClosing(CloseAnswer)
+{
+    ++settled;
+    return true;
 }
 
 void registerFakeSheet(const QString &windowClass, const QString &menuName)

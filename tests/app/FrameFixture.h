@@ -10,7 +10,8 @@ class w_mdi_main;
 
 // A stand-in sheet: it carries the menu it is told, records the events that
 // reach it in a shared log ("name:ue_save"), and lets a test decide whether
-// it agrees to close. It defines the worksheets' events except ue_close.
+// it has changes and what its operator answers on closing. It defines the
+// worksheets' events except ue_close.
 class FakeSheet : public Sheet
 {
     Q_OBJECT
@@ -22,16 +23,19 @@ public:
     QString menuName() const override { return m_menuName; }
 
     static QStringList log;
-    bool agreesToClose = true;
+    bool unsaved = false;
+    CloseAnswer answer = CloseAnswer::Discard;
     int closeQuestions = 0;
+    int settled = 0;
+
+    bool hasUnsavedChanges() const override { return unsaved; }
+    CloseAnswer askBeforeClosing() override;
+    bool settleBeforeClosing(CloseAnswer) override;
 
 public slots:
     void ue_save() { log << windowTitle() + QStringLiteral(":ue_save"); }
     void ue_print() { log << windowTitle() + QStringLiteral(":ue_print"); }
     void ue_retrieve() { log << windowTitle() + QStringLiteral(":ue_retrieve"); }
-
-protected:
-    bool queryClose() override;
 
 private:
     QString m_windowClass;

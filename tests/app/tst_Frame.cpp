@@ -604,28 +604,37 @@ void FrameTest::exitAsksEverySheetAndStopsAtARefusal_data()
 void FrameTest::exitAsksEverySheetAndStopsAtARefusal()
 {
     QFETCH(QString, exitFrom);
-    FakeSheet *willing = open(QStringLiteral("w_select_producer"), QStringLiteral("A"));
-    FakeSheet *refusing = open(QStringLiteral("w_newproducer_farm_info"), QStringLiteral("B"));
-    QVERIFY(willing && refusing);
-    refusing->agreesToClose = false;
+    FakeSheet *unchanged = open(QStringLiteral("w_select_producer"), QStringLiteral("A"));
+    FakeSheet *discarding = open(QStringLiteral("w_producer_farm_info"), QStringLiteral("B"));
+    FakeSheet *refusing = open(QStringLiteral("w_newproducer_farm_info"), QStringLiteral("C"));
+    QVERIFY(unchanged && discarding && refusing);
+    discarding->unsaved = refusing->unsaved = true;
+    refusing->answer = Sheet::CloseAnswer::Cancel;
     auto clickExit = [&] {
         if (exitFrom == QLatin1String("m_main")) {
             m_frame->mainMenuItem(QStringLiteral("m_selectproducer"))->trigger();
             return;
         }
-        FakeSheet *owner = open(exitFrom, QStringLiteral("C"));
+        FakeSheet *owner = open(exitFrom, QStringLiteral("D"));
         owner->sheetMenu()->item(QStringLiteral("m_selectproducer"))->trigger();
     };
     clickExit();
-    QVERIFY2(m_frame->isVisible(), "a sheet that says no keeps the program running");
+    QVERIFY2(m_frame->isVisible(), "a Cancel keeps the program running");
+    QCOMPARE(discarding->closeQuestions, 1);
     QCOMPARE(refusing->closeQuestions, 1);
-    QTRY_VERIFY(m_frame->sheets().contains(refusing));
-    QVERIFY(!m_frame->sheets().contains(willing));
+    QCOMPARE(unchanged->closeQuestions, 0);
+    // Nothing was settled or closed: the answer before the Cancel is not acted on.
+    QCOMPARE(discarding->settled, 0);
+    QTest::qWait(20);
+    for (FakeSheet *sheet : {unchanged, discarding, refusing})
+        QVERIFY(m_frame->sheets().contains(sheet));
 
-    refusing->agreesToClose = true;
+    refusing->answer = Sheet::CloseAnswer::Discard;
     clickExit();
     QVERIFY(!m_frame->isVisible());
+    QCOMPARE(discarding->closeQuestions, 2);
     QCOMPARE(refusing->closeQuestions, 2);
+    QCOMPARE(unchanged->closeQuestions, 0);
     QTRY_VERIFY(m_frame->sheets().isEmpty());
 }
 
