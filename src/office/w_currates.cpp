@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "RateLoad.h"
 #include "SheetHost.h"
+#include "UncommittedWork.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -63,6 +64,11 @@ void w_currates::showEvent(QShowEvent *event)
 // holds the table in memory; the steps before it tell the operator it began.
 void w_currates::open()
 {
+    // The load commits at once, and with it what other windows wrote.
+    if (!confirmCommitWithOtherWindows(m_sqlca, this, QStringLiteral("Loading the new rates"))) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
     showStatus(QLatin1String(RateLoadText::retrieving));
     QMetaObject::invokeMethod(this, &w_currates::ue_delete, Qt::QueuedConnection);
 }

@@ -9,6 +9,7 @@
 #include "Messages.h"
 #include "Savepoint.h"
 #include "SheetHost.h"
+#include "UncommittedWork.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -237,6 +238,9 @@ void w_select_producer::ue_delete()
                             : QStringLiteral("its %1 years of crop history").arg(years));
     if (Messages::show(QStringLiteral("Delete"), question, Messages::Icon::Question, Messages::Buttons::YesNo, 2)
         != 1)
+        return;
+    // The delete commits at once, and with it what other windows wrote.
+    if (!confirmCommitWithOtherWindows(sqlca(), this, QStringLiteral("Deleting the producer")))
         return;
 
     gs_ssn_taxid = key.ssn_taxid;

@@ -2,6 +2,8 @@
 // what the status line and the operator are told, the frame's Load New Rates
 // and the crop-year calendar afterwards.
 #include "Connection.h"
+#include "DataViewBuffer.h"
+#include "Definitions.h"
 #include "FakeHost.h"
 #include "Globals.h"
 #include "RecordingMessages.h"
@@ -27,6 +29,7 @@ private slots:
     void loadThatSucceeded();
     void loadThatFailed();
     void calendarUnreadableAfterTheLoad();
+    void loadAsksAboutOtherWindowsWrites();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -187,6 +190,42 @@ void RateLoaderTest::calendarUnreadableAfterTheLoad()
     QCOMPARE(messages.shown.at(1).icon, Messages::Icon::StopSign);
     QVERIFY2(messages.shown.at(1).text.contains(QLatin1String("67560")), qPrintable(messages.shown.at(1).text));
     QCOMPARE(gl_max_db_year, std::optional<std::int16_t>());
+}
+
+void RateLoaderTest::loadAsksAboutOtherWindowsWrites()
+{
+    Connection &sqlca = m_db->connection();
+    // A worksheet wrote its producer on leaving the header, not yet saved.
+    QWidget worksheet;
+    worksheet.setWindowTitle(QStringLiteral("Lars Kvale"));
+    DataViewBuffer header(Definitions::d_producer_info());
+    header.settransobject(sqlca);
+    header.setOwner(&worksheet);
+    const long row = header.insertrow(0);
+    for (const char *column : {"ssn_taxid", "state_code", "county_code"})
+        QVERIFY(header.setitem(row, column, QStringLiteral("1")));
+    QCOMPARE(header.update(), 1);
+
+    for (const int answer : {2, 1}) {
+        LoaderMessages messages;
+        messages.answers = {answer};
+        FakeHost host;
+        int calls = 0;
+        auto *loader = new w_currates(sqlca, &host, [&](const RateLoadProgress &) {
+            ++calls;
+            return RateLoadOutcome{sqlca.commit(), QString()};
+        });
+        loader->setAttribute(Qt::WA_DeleteOnClose);
+        messages.loader = loader;
+        loader->show();
+        QTRY_VERIFY(messages.loader.isNull());
+        QVERIFY(!messages.shown.isEmpty());
+        QCOMPARE(messages.shown.first().title, QStringLiteral("Unsaved Changes in Other Windows"));
+        QVERIFY2(messages.shown.first().text.contains("Lars Kvale"), qPrintable(messages.shown.first().text));
+        // No: nothing was loaded or committed; Yes: the load commits both.
+        QCOMPARE(calls, answer == 1 ? 1 : 0);
+        QCOMPARE(header.hasUncommittedWrites(), answer != 1);
+    }
 }
 
 void RateLoaderTest::loadThatFailed()

@@ -10,7 +10,9 @@
 #include "SqlValue.h"
 #include "TestDatabase.h"
 #include "WorksheetDriver.h"
+#include "ProducerWindows.h"
 #include "w_producer_farm_info.h"
+#include "w_select_producer.h"
 
 #include <QMdiArea>
 #include <QPointer>
@@ -30,6 +32,7 @@ class SeveralDesksTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { registerProducerWindows(); }
     void differentColumnsOfOneRowAreBothKept_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void differentColumnsOfOneRowAreBothKept();
     void changeMadeElsewhereStopsTheSave_data();
@@ -44,6 +47,12 @@ private slots:
     void commitOfAnotherWindowCountsAsSaved();
     void refusedHeaderWriteMovesNoCropYears_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void refusedHeaderWriteMovesNoCropYears();
+    void deleteAsksBeforeCommittingOtherWindowsWrites_data()
+    {
+        TestDatabase::addBackendColumn();
+        TestDatabase::addBackendRows();
+    }
+    void deleteAsksBeforeCommittingOtherWindowsWrites();
 };
 
 namespace {
@@ -415,6 +424,45 @@ void SeveralDesksTest::refusedHeaderWriteMovesNoCropYears()
     QCOMPARE(storedValue(db, "SELECT count(*) FROM farm_info WHERE ssn_taxid = '777889999'"), QStringLiteral("3"));
     QCOMPARE(storedValue(db, QStringLiteral("SELECT count(*) FROM farm_info WHERE ssn_taxid = '%1'").arg(berg)),
              QStringLiteral("1"));
+}
+
+void SeveralDesksTest::deleteAsksBeforeCommittingOtherWindowsWrites()
+{
+    QFETCH(QString, backend);
+    TestDatabase db(backend);
+    if (!db.isReady())
+        return;
+    QVERIFY(seed(db));
+    RecordingMessages messages;
+    Desk desk;
+    QVERIFY(desk.connect(db));
+    w_producer_farm_info *worksheet = desk.open(berg);
+    QVERIFY(worksheet);
+    typeInHeader(*worksheet, "city", "Volga");
+    worksheet->historyControl()->setFocus();
+    QTRY_VERIFY(worksheet->header().hasUncommittedWrites());
+    auto *selection = static_cast<w_select_producer *>(desk.host->openSheet("w_select_producer", 4));
+    QVERIFY(selection);
+    selection->list().setrow(selection->list().find("ssn_taxid", kvale, 1, selection->list().rowcount()));
+
+    // Yes to the delete, No to saving the other window's changes with it.
+    messages.answers = {1, 2};
+    selection->ue_delete();
+    QCOMPARE(messages.shown.size(), 2);
+    const Messages::Message &asked = messages.shown.at(1);
+    QCOMPARE(asked.title, QStringLiteral("Unsaved Changes in Other Windows"));
+    QVERIFY2(asked.text.contains("Ida Berg") && asked.text.contains("Deleting the producer saves them too"),
+             qPrintable(asked.text));
+    QCOMPARE(stored(db, "count(*)"), QStringLiteral("1"));
+    QCOMPARE(stored(db, "city", berg), QString());
+    QVERIFY(worksheet->hasUnsavedChanges());
+
+    messages.answers = {1, 1};
+    selection->ue_delete();
+    QCOMPARE(messages.shown.size(), 4);
+    QCOMPARE(stored(db, "count(*)"), QStringLiteral("0"));
+    QCOMPARE(stored(db, "city", berg), QStringLiteral("Volga"));
+    QTRY_VERIFY(!worksheet->hasUnsavedChanges());
 }
 
 QTEST_MAIN(SeveralDesksTest)
