@@ -57,14 +57,14 @@ bool saveBuffers(Connection &connection, const QList<DataViewBuffer *> &buffers)
 {
     Savepoint savepoint(connection, Savepoint::Access::Write);
     if (!savepoint.isOpen()) {
-        reportFailure(connection, QStringLiteral("The changes could not be saved."));
+        reportFailure(connection, QStringLiteral("The changes to %1 could not be saved.").arg(tablesOf(buffers)));
         return false;
     }
     // The savepoint undoes what the buffers before a failed one wrote.
     if (!writeUnder(buffers, {}))
         return false;
     if (!savepoint.commit()) {
-        reportFailure(connection, QStringLiteral("The changes could not be committed."));
+        reportFailure(connection, QStringLiteral("The changes to %1 could not be committed.").arg(tablesOf(buffers)));
         return false;
     }
     for (DataViewBuffer *buffer : buffers)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -129,24 +130,74 @@ int Connection::connect()
         return m_resultCode;
     }
 
-    if (sqlite) {
-        if (!openSqlite(db, DbParm.trimmed()))
-            return m_resultCode;
-        recordSuccess();
-        return m_resultCode;
+    m_opened = false;
+    m_lost = false;
+    if (!sqlite) {
+        db.setDatabaseName(Database.trimmed());
+        db.setConnectOptions(DbParm.trimmed());
     }
+    if (!openAgain())
+        return m_resultCode;
+    m_opened = true;
+    recordSuccess();
+    return m_resultCode;
+}
 
-    db.setDatabaseName(Database.trimmed());
-    db.setConnectOptions(DbParm.trimmed());
+// Opens the database named by the settings already given to the driver.
+bool Connection::openAgain()
+{
+    QSqlDatabase db = database();
+    if (m_engine == Engine::SQLite)
+        return openSqlite(db, DbParm.trimmed());
     if (!db.open()) {
         recordError(db.lastError());
         m_dbErrorText = withoutSecrets(m_dbErrorText, DbParm);
-        return m_resultCode;
+        return false;
     }
-    if (!limitLockWaits() || !beginTransaction())
-        return m_resultCode;
+    return limitLockWaits() && beginTransaction();
+}
+
+bool Connection::foundLost() const
+{
+    if (!m_opened || !QSqlDatabase::contains(m_name))
+        return false;
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        return true;
+    if (m_engine == Engine::PostgreSQL) {
+        const QVariant handle = db.driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+            return false;
+        PGconn *native = *static_cast<PGconn *const *>(handle.data());
+        return !native || PQstatus(native) == CONNECTION_BAD;
+    }
+    // The file's handle failed (a share gone, a disk error): opened again,
+    // the file may well be read and written.
+    return (m_dbErrorCode.toInt() & 0xff) == SQLITE_IOERR;
+}
+
+bool Connection::reopenIfLost()
+{
+    if (!m_lost && !(m_opened && !isConnected()))
+        return true;
+    // Nothing of the lost transaction survives: the rows written in it are
+    // pending again in their buffers.
+    m_writing = false;
+    transactionEnded(false);
+    {
+        QSqlDatabase db = database();
+        db.close();
+    }
+    if (!openAgain()) {
+        m_lost = true;
+        m_dbErrorText = QStringLiteral("The connection to the database was lost and could not be made again: ")
+                        + m_dbErrorText;
+        return false;
+    }
+    m_lost = false;
+    ++m_generation;
     recordSuccess();
-    return m_resultCode;
+    return true;
 }
 
 bool Connection::openSqlite(QSqlDatabase &db, const QString &dbParm)
@@ -509,6 +560,11 @@ void Connection::recordError(const QSqlError &error)
         text = QStringLiteral("A write outside the program's write transaction was refused; it would have been "
                               "committed at once.");
     recordError(code, text + waitedText(code));
+    if (!m_lost && foundLost()) {
+        m_lost = true;
+        m_dbErrorText += QStringLiteral(" (The connection to the database was lost; it is made again at the next "
+                                        "attempt.)");
+    }
 }
 
 void Connection::recordError(const QString &code, const QString &text)

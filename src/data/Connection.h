@@ -45,6 +45,18 @@ public:
     // when the connection failed.
     int connect();
     bool isConnected() const;
+
+    // A connection found lost (a server restart or a dropped network on
+    // PostgreSQL, a file handle that failed on SQLite) is opened again with
+    // the same settings when the next unit of work begins: every savepoint
+    // calls reopenIfLost(). What the lost transaction held is gone, and the
+    // buffers that wrote it are told, so their rows are pending again. False
+    // (the error recorded) when the one attempt failed; the next unit of
+    // work tries again.
+    bool reopenIfLost();
+    bool isLost() const { return m_lost; }
+    // Counts the reopenings: statements prepared before one are gone.
+    int generation() const { return m_generation; }
     Engine engine() const { return m_engine; }
     static Engine engineFor(const QString &dbms);
 
@@ -108,6 +120,8 @@ private:
     bool run(const QString &statement);
     bool sqliteTransactionOpen() const;
     QString waitedText(const QString &code) const;
+    bool foundLost() const;
+    bool openAgain();
 
     void transactionEnded(bool committed);
 
@@ -116,6 +130,9 @@ private:
     Engine m_engine = Engine::Unknown;
     Access m_access = Access::ReadWrite;
     bool m_writing = false;
+    bool m_opened = false;
+    bool m_lost = false;
+    int m_generation = 0;
     bool m_committing = false;
     int m_busyTimeoutMs = 0;
     QString m_lockTimeout;

@@ -12,6 +12,8 @@ int savepointCounter = 0;
 Savepoint::Savepoint(Connection &connection, Access access)
     : m_connection(connection), m_name(QStringLiteral("tuvary_sp_%1").arg(++savepointCounter))
 {
+    if (!connection.reopenIfLost())
+        return;
     if (access == Access::Write) {
         m_beganWrite = !connection.isWriting();
         if (!connection.beginWrite())
@@ -50,7 +52,7 @@ void Savepoint::rollback()
         return;
     m_open = false;
     // A lost connection took the savepoint with it.
-    if (!m_connection.isConnected())
+    if (!m_connection.isConnected() || m_connection.isLost())
         return;
     // Nothing but this savepoint's work was pending: ending the whole
     // transaction also lets go of SQLite's write lock, so other programs can

@@ -93,6 +93,7 @@ struct RateLookups::Statement
 
     QString sql;
     std::unique_ptr<QSqlQuery> query; // prepared on first use
+    int generation = 0;               // of the connection it was prepared on
 };
 
 RateLookups::RateLookups(Connection &sqlca)
@@ -114,6 +115,9 @@ RateLookups::~RateLookups() = default;
 
 QSqlQuery *RateLookups::prepared(Statement &statement)
 {
+    // A connection made again has none of the statements prepared before.
+    if (statement.query && statement.generation != m_sqlca.generation())
+        statement.query.reset();
     if (!statement.query) {
         auto query = std::make_unique<QSqlQuery>(m_sqlca.database());
         // The PostgreSQL driver streams forward-only results and loses them when
@@ -127,6 +131,7 @@ QSqlQuery *RateLookups::prepared(Statement &statement)
             return nullptr;
         }
         statement.query = std::move(query);
+        statement.generation = m_sqlca.generation();
     }
     return statement.query.get();
 }

@@ -1,3 +1,4 @@
+#include "BufferSave.h"
 #include "Connection.h"
 #include "DataViewBuffer.h"
 #include "DataViewImporter.h"
@@ -6,6 +7,7 @@
 #include "SqlValue.h"
 #include "TestDatabase.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,8 +24,9 @@ private slots:
     void failedUpdateKeepsEverything();
     void updateOfVanishedRowFails_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void updateOfVanishedRowFails();
-    void lostConnectionKeepsEverything_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
-    void lostConnectionKeepsEverything();
+    void lostConnectionIsMadeAgain_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void lostConnectionIsMadeAgain();
+    void failedReconnectIsTold();
     void keyNamingSeveralRowsWritesNothing_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void keyNamingSeveralRowsWritesNothing();
     void metacharactersStoredLiterally_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
@@ -275,7 +278,7 @@ void DataViewBufferTest::keyNamingSeveralRowsWritesNothing()
     QCOMPARE(messages.shown.size(), 2);
 }
 
-void DataViewBufferTest::lostConnectionKeepsEverything()
+void DataViewBufferTest::lostConnectionIsMadeAgain()
 {
     QFETCH(QString, backend);
     TestDatabase db(backend);
@@ -287,31 +290,73 @@ void DataViewBufferTest::lostConnectionKeepsEverything()
     RecordingMessages messages;
     auto grid = history(db);
     QCOMPARE(grid->retrieve(ssn, state, county), 1L);
+    // Written on leaving the header, not yet committed, when the connection goes.
     QVERIFY(grid->setitem(1, "liability", Decimal::fromString("555.55")));
+    QCOMPARE(grid->update(), 1);
+    QVERIFY(grid->setitem(1, "premium", Decimal::fromString("12.5")));
 
     Connection other;
     db.configure(other);
     QCOMPARE(other.connect(), 0);
     if (backend == QLatin1String("postgresql")) {
-        // The server ends the session, as when the network drops.
+        // The server ends the session, as when the network drops or the server restarts.
         QSqlQuery pid(db.connection().database());
         QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
         QSqlQuery terminate(other.database());
         terminate.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"));
         terminate.addBindValue(pid.value(0));
         QVERIFY(terminate.exec());
+        // Found lost by the save that meets it, which keeps everything.
+        QVERIFY(!saveBuffers(db.connection(), {grid.get()}));
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown.first().title, QStringLiteral("Database Error"));
+        QVERIFY2(messages.shown.first().text.contains(QLatin1String("farm_info"))
+                     && messages.shown.first().text.contains(QLatin1String("connection to the database was lost")),
+                 qPrintable(messages.shown.first().text));
+        QVERIFY(db.connection().isLost());
     } else {
+        // The file's handle fails.
         db.connection().database().close();
     }
+    QCOMPARE(grid->getitemdecimal(1, "premium").toString(), QStringLiteral("12.50"));
 
+    // The next save makes the connection again and saves what was kept,
+    // the write lost with the old transaction included.
+    QVERIFY(saveBuffers(db.connection(), {grid.get()}));
+    QVERIFY(!db.connection().isLost());
+    QCOMPARE(messages.shown.size(), backend == QLatin1String("postgresql") ? 1 : 0);
+    QCOMPARE(storedHistory(other), (QMap<int, QString>{{1999, "555.55"}}));
+    QSqlQuery premium(other.database());
+    QVERIFY(premium.exec(QStringLiteral("SELECT premium FROM farm_info")) && premium.next());
+    QCOMPARE(SqlValue::toDecimal(premium.value(0), 2).toString(), QStringLiteral("12.50"));
+}
+
+void DataViewBufferTest::failedReconnectIsTold()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    QVERIFY(db.isReady());
+    QVERIFY(insertProducer(db));
+    QVERIFY(db.connection().commit());
+    RecordingMessages messages;
+    auto grid = history(db);
+    QCOMPARE(grid->retrieve(ssn, state, county), 0L);
+    const long row = grid->insertrow(0);
+    for (const auto &[column, value] : {std::pair<QString, CellValue>{"year", 2001}, {"ssn_taxid", ssn},
+                                        {"stat_code", state}, {"county_code", county}})
+        QVERIFY(grid->setitem(row, column, value));
+    // The handle fails and the file is gone: it cannot be opened again.
+    db.connection().database().close();
+    QVERIFY(QFile::rename(db.database(), db.database() + QStringLiteral(".moved")));
     QCOMPARE(grid->update(), -1);
     QCOMPARE(messages.shown.size(), 1);
-    QVERIFY2(!db.connection().dbErrorText().isEmpty(), "the message says what went wrong");
-    QCOMPARE(messages.shown.first().title, QStringLiteral("Database Error"));
-    QVERIFY2(messages.shown.first().text.contains(QLatin1String("farm_info")), qPrintable(messages.shown.first().text));
-    QCOMPARE(grid->getitemstatus(1), DataViewBuffer::RowStatus::DataModified);
-    QCOMPARE(grid->getitemdecimal(1, "liability").toString(), QStringLiteral("555.55"));
-    QCOMPARE(storedHistory(other), (QMap<int, QString>{{1999, "100.10"}}));
+    QVERIFY2(messages.shown.first().text.contains(QLatin1String("could not be made again"))
+                 && messages.shown.first().text.contains(db.database()),
+             qPrintable(messages.shown.first().text));
+    QCOMPARE(grid->getitemstatus(row), DataViewBuffer::RowStatus::NewModified);
+    // Back in place, the next attempt makes it and saves.
+    QVERIFY(QFile::rename(db.database() + QStringLiteral(".moved"), db.database()));
+    QVERIFY(saveBuffers(db.connection(), {grid.get()}));
+    QCOMPARE(storedHistory(db.connection()).keys(), QList<int>{2001});
 }
 
 void DataViewBufferTest::updateOfVanishedRowFails()
