@@ -3,9 +3,9 @@
 #include "Messages.h"
 #include "Printouts.h"
 #include "RatingFigures.h"
+#include "SaveFileDialog.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -36,9 +36,9 @@ void reportNothingPrinted(const Printouts::Outcome &outcome)
 
 WorksheetPrinting::WorksheetPrinting(ProducerWorksheet &worksheet)
     : QObject(&worksheet), m_worksheet(worksheet),
-      m_chooseFile([](QWidget *parent, const QString &suggested) {
-          return QFileDialog::getSaveFileName(parent, QStringLiteral("Save as PDF"), suggested,
-                                              QStringLiteral("PDF files (*.pdf)"));
+      m_chooseFile([&worksheet](QWidget *parent, const QString &suggested) {
+          return chooseSaveFile(parent, &worksheet.sqlca(), QStringLiteral("Save as PDF"), suggested,
+                                QStringLiteral("PDF files (*.pdf)"));
       }),
       m_defaultPrinter([] { return QPrinterInfo::defaultPrinterName(); })
 {

@@ -2,9 +2,10 @@
 
 #include "CalculationPage.h"
 #include "Messages.h"
+#include "SaveFileDialog.h"
+#include "Sheet.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -132,8 +133,9 @@ bool CalculationWindow::saveAsPdf(const QString &path)
 
 void CalculationWindow::saveAsPdfAsked()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save as PDF"), QStringLiteral("calculation.pdf"),
-                                                      tr("PDF files (*.pdf)"));
+    const auto *sheet = qobject_cast<const Sheet *>(m_sheet.data());
+    const QString path = chooseSaveFile(this, sheet ? &sheet->sqlca() : nullptr, tr("Save as PDF"),
+                                        QStringLiteral("calculation.pdf"), tr("PDF files (*.pdf)"));
     if (!path.isEmpty())
         saveAsPdf(path);
 }
