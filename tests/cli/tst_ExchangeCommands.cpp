@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +76,15 @@ public:
         return m_server ? connectionOptions(m_server->dbms(), m_server->database(), m_server->dbParm())
                         : connectionOptions(QStringLiteral("SQLite"), file(QStringLiteral("demo.db")), QString());
     }
+    void configure(Connection &connection) const
+    {
+        if (m_server) {
+            m_server->configure(connection);
+        } else {
+            connection.DBMS = QStringLiteral("SQLite");
+            connection.Database = file(QStringLiteral("demo.db"));
+        }
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -85,6 +95,41 @@ private:
 QStringList options(const TestDatabase &db)
 {
     return connectionOptions(db.dbms(), db.database(), db.dbParm());
+}
+
+// Gives a database the demo's states, counties, mailing states and agencies,
+// which the producers' lists on the worksheet offer.
+bool copyReferenceTables(const DemoDatabase &demo, TestDatabase &target)
+{
+    Connection source;
+    demo.configure(source);
+    if (source.connect() != 0 || !target.connection().beginWrite())
+        return false;
+    const QStringList tables{"st_cnty", "state_abbrev", "agency_db"};
+    for (const QString &table : tables) {
+        QSqlQuery select(source.database());
+        if (!select.exec("SELECT * FROM " + table))
+            return false;
+        while (select.next()) {
+            const QSqlRecord record = select.record();
+            QStringList markers;
+            QStringList columns;
+            for (int i = 0; i < record.count(); ++i) {
+                columns << record.fieldName(i);
+                markers << "?";
+            }
+            QSqlQuery insert(target.connection().database());
+            insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, columns.join(','), markers.join(',')));
+            for (int i = 0; i < record.count(); ++i)
+                insert.addBindValue(select.value(i));
+            if (!insert.exec()) {
+                qWarning("%s: %s", qPrintable(table), qPrintable(insert.lastError().text()));
+                return false;
+            }
+        }
+    }
+    return target.connection().commit();
 }
 
 // The first sheet of an XLSX file, read by the spreadsheet library of the
@@ -159,6 +204,7 @@ void ExchangeCommandsTest::roundTripGivesTheSameFiles()
     QVERIFY(demo.isReady());
     TestDatabase empty(backend);
     QVERIFY(empty.isReady());
+    QVERIFY(copyReferenceTables(demo, empty));
     for (const QString table : {"producers", "history"}) {
         const QString first = demo.file(table + "-1.csv");
         const QString second = demo.file(table + "-2.csv");
