@@ -185,6 +185,8 @@ class ExchangeCommandsTest : public QObject
 private slots:
     void roundTripGivesTheSameFiles_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void roundTripGivesTheSameFiles();
+    void spreadsheetSavedFilesComeBackAsExported_data();
+    void spreadsheetSavedFilesComeBackAsExported();
     void importReportsAndCounts();
     void wrongUse_data();
     void wrongUse();
@@ -221,6 +223,44 @@ void ExchangeCommandsTest::roundTripGivesTheSameFiles()
     QCOMPARE(count(empty.connection(), "SELECT COUNT(*) FROM farm_info"), 192);
     QCOMPARE(csvRecords(demo.file("history-1.csv")).at(0).join(','),
              "year,ssn_taxid,stat_code,county_code,crop_code,liability,premium,indemnity,acres_plt,yield");
+}
+
+void ExchangeCommandsTest::spreadsheetSavedFilesComeBackAsExported_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("saved"); // how the spreadsheet saved the export
+    QTest::addColumn<QStringList>("encoding");
+    for (const QString &backend : TestDatabase::backends()) {
+        // Codes turned into numbers: 017 became 17, 041 became 41, 05301 became 5301.
+        QTest::newRow(qPrintable("default/" + backend)) << backend << "default" << QStringList();
+        QTest::newRow(qPrintable("utf8/" + backend)) << backend << "utf8" << QStringList();
+        QTest::newRow(qPrintable("windows-1252/" + backend))
+            << backend << "windows-1252" << QStringList{"--encoding", "windows-1252"};
+        // Semicolons and decimal commas.
+        QTest::newRow(qPrintable("german/" + backend)) << backend << "german" << QStringList();
+    }
+}
+
+void ExchangeCommandsTest::spreadsheetSavedFilesComeBackAsExported()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, saved);
+    QFETCH(QStringList, encoding);
+    DemoDatabase demo(backend == QLatin1String("sqlite") ? backend : QStringLiteral("sqlite"));
+    QVERIFY(demo.isReady());
+    TestDatabase target(backend);
+    QVERIFY(target.isReady());
+    QVERIFY(copyReferenceTables(demo, target));
+    const QString fixtures = QStringLiteral(TUVARY_SPREADSHEET_FILES);
+    for (const QString table : {"producers", "history"}) {
+        const QString file = QStringLiteral("%1/%2-calc-%3.csv").arg(fixtures, table, saved);
+        CliRun run = runCli(QStringList{"import", table, file} + encoding + options(target), demo.home());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errLines.join('\n')));
+        const QString exported = demo.file(table + ".csv");
+        run = runCli(QStringList{"export", table, "--out", exported} + options(target), demo.home());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errLines.join('\n')));
+        QCOMPARE(fileBytes(exported), fileBytes(QStringLiteral("%1/%2-export.csv").arg(fixtures, table)));
+    }
 }
 
 void ExchangeCommandsTest::importReportsAndCounts()
