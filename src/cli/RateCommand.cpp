@@ -320,7 +320,8 @@ int runRate(const QStringList &arguments)
         "each lookup matched and every figure with its formula; as text, or with --format jsonl as the usual\n"
         "line with the steps under \"steps\" (null for a producer without history rows).\n"
         "--format xlsx --out FILE writes one sheet instead: a row per producer, the key columns frozen,\n"
-        "figures as numbers (as text where a spreadsheet number would lose digits).\n"
+        "every figure a number cell (the nearest double; the exact digits are in jsonl and csv) shown with\n"
+        "its places, every column as wide as its values.\n"
         "\n"
         "Exit status: 0 done; 1 the database failed or the output could not be written;\n"
         "2 a wrong option or a missing producer."));

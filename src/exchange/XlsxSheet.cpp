@@ -1,5 +1,7 @@
 #include "XlsxSheet.h"
 
+#include "Characters.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,15 +11,77 @@
 #include <xlsxwriter.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 
 namespace {
 
 // The digits a double carries faithfully.
 const int doubleDigits = 15;
+// Column widths, in the widths of a digit: room beside the widest value, and
+// no wider than a screen shows comfortably.
+const int widthMargin = 2;
+const int widestColumn = 80;
+
+// The library writes numbers with the C library's printf, which follows the
+// program's locale: under German settings 0.05 would go into the file as
+// "0,05", which no spreadsheet reads. Its calls run with C numbers.
+class CNumbers
+{
+public:
+    CNumbers() : m_locale(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr)))
+    {
+        if (m_locale)
+            m_previous = uselocale(m_locale);
+    }
+    ~CNumbers()
+    {
+        if (m_locale) {
+            uselocale(m_previous);
+            freelocale(m_locale);
+        }
+    }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    locale_t m_locale;
+    locale_t m_previous = nullptr;
+};
+
+// The places after the point a cell shows of a number given as its plain
+// text: all it has, as far as the 15 digits a double carries faithfully go.
+int shownPlaces(const QString &plainText)
+{
+    const qsizetype point = plainText.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    const int places = int(plainText.size() - point - 1);
+    int wholeDigits = 0;
+    for (qsizetype at = 0; at < point; ++at) {
+        if (plainText.at(at).isDigit() && (wholeDigits > 0 || plainText.at(at) != QLatin1Char('0')))
+            ++wholeDigits;
+    }
+    if (wholeDigits > 0)
+        return std::clamp(doubleDigits - wholeDigits, 0, places);
+    int zeros = 0;
+    while (point + 1 + zeros < plainText.size() && plainText.at(point + 1 + zeros) == QLatin1Char('0'))
+        ++zeros;
+    return std::min(places, zeros + doubleDigits);
+}
+
+// The characters a number takes in its cell with that many places shown.
+int shownWidth(const QString &plainText, int places)
+{
+    const qsizetype point = plainText.indexOf(QLatin1Char('.'));
+    const int whole = int(point < 0 ? plainText.size() : point);
+    // One more for a carry of the rounding (9.99 shown as 10.0).
+    return whole + 1 + (places > 0 ? places + 1 : 0);
+}
 
 std::uint32_t little(const QByteArray &bytes, qsizetype at, int size)
 {
@@ -123,19 +187,11 @@ void XlsxSheet::note(int status)
                       .arg(m_path, QString::fromLatin1(lxw_strerror(static_cast<lxw_error>(status))));
 }
 
-bool XlsxSheet::fitsDouble(const QString &plainText)
+void XlsxSheet::widen(int column, int characters)
 {
-    int digits = 0;
-    bool leading = true;
-    for (const QChar c : plainText) {
-        if (!c.isDigit())
-            continue;
-        if (leading && c == QLatin1Char('0'))
-            continue;
-        leading = false;
-        ++digits;
-    }
-    return digits <= doubleDigits;
+    if (column >= int(m_widths.size()))
+        m_widths.resize(size_t(column) + 1, 0);
+    m_widths[size_t(column)] = std::max(m_widths[size_t(column)], characters);
 }
 
 lxw_format *XlsxSheet::placesFormat(int places)
@@ -165,6 +221,11 @@ void XlsxSheet::writeText(int row, int column, const QString &text)
     if (!m_sheet || text.isNull())
         return;
     countRow(row);
+    // The widest line of the text, by the characters a reader sees.
+    int characters = 0;
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n')))
+        characters = std::max(characters, int(Characters::count(line)));
+    widen(column, characters);
     note(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), nullptr));
 }
 
@@ -173,13 +234,10 @@ void XlsxSheet::writeNumber(int row, int column, const Decimal &value)
     if (!m_sheet || value.isNull())
         return;
     const QString text = value.toString();
-    if (!fitsDouble(text)) {
-        writeText(row, column, text);
-        return;
-    }
     countRow(row);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const int places = point < 0 ? 0 : int(text.size() - point - 1);
+    const int places = shownPlaces(text);
+    widen(column, shownWidth(text, places));
+    const CNumbers numbers;
     note(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), *value.toDouble(), placesFormat(places)));
 }
 
@@ -188,6 +246,7 @@ void XlsxSheet::writeDate(int row, int column, const QDate &date)
     if (!m_sheet || !date.isValid())
         return;
     countRow(row);
+    widen(column, int(QStringLiteral("yyyy-mm-dd").size()));
     lxw_datetime day{date.year(), date.month(), date.day(), 0, 0, 0.0};
     note(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &day, m_dateFormat));
 }
@@ -202,6 +261,12 @@ bool XlsxSheet::finish()
 {
     if (!m_workbook)
         return false;
+    const CNumbers numbers;
+    for (size_t column = 0; column < m_widths.size(); ++column) {
+        if (m_widths[column] > 0)
+            worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column),
+                                 std::min(m_widths[column] + widthMargin, widestColumn), nullptr);
+    }
     const lxw_error closed = workbook_close(m_workbook);
     m_workbook = nullptr;
     note(closed);

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <clocale>
+#include <cmath>
+#include <locale.h>
 #include <memory>
 
 namespace {
@@ -133,7 +136,8 @@ bool copyReferenceTables(const DemoDatabase &demo, TestDatabase &target)
 }
 
 // The first sheet of an XLSX file, read by the spreadsheet library of the
-// tests' own install step: the frozen cell, then the rows.
+// tests' own install step: the frozen cell, then the rows. Fails the test
+// when a column is narrower than its longest value as the sheet shows it.
 bool readXlsx(const QString &path, QString *frozen, QList<QJsonArray> *rows)
 {
     QProcess python;
@@ -143,7 +147,22 @@ bool readXlsx(const QString &path, QString *frozen, QList<QJsonArray> *rows)
         return false;
     }
     const QList<QByteArray> lines = python.readAllStandardOutput().split('\n');
-    *frozen = QJsonDocument::fromJson(lines.first()).object().value("frozen").toString();
+    const QJsonObject sheet = QJsonDocument::fromJson(lines.first()).object();
+    *frozen = sheet.value("frozen").toString();
+    const QJsonArray widths = sheet.value("widths").toArray();
+    const QJsonArray shown = sheet.value("shown").toArray();
+    for (qsizetype column = 0; column < shown.size(); ++column) {
+        // Widths count digits of the sheet's font; a column holds at least its value's characters.
+        if (widths.at(column).toDouble() < shown.at(column).toDouble()) {
+            QTest::qFail(qPrintable(QStringLiteral("column %1 of %2 is %3 wide for a value of %4 characters")
+                                        .arg(column + 1)
+                                        .arg(path)
+                                        .arg(widths.at(column).toDouble())
+                                        .arg(shown.at(column).toInt())),
+                         __FILE__, __LINE__);
+            return false;
+        }
+    }
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (!lines.at(i).isEmpty())
             rows->append(QJsonDocument::fromJson(lines.at(i)).array());
@@ -165,15 +184,15 @@ QList<QStringList> csvRecords(const QString &path)
     return records;
 }
 
-// Whether a number's text has at most the 15 significant digits a spreadsheet keeps.
-bool spreadsheetKeepsEveryDigit(const QString &text)
+// Whether a number's text has more than the 15 significant digits a spreadsheet keeps.
+bool hasMoreDigitsThanADouble(const QString &text)
 {
     int digits = 0;
     for (const QChar c : text) {
         if (c.isDigit() && (digits > 0 || c != QLatin1Char('0')))
             ++digits;
     }
-    return digits <= 15;
+    return digits > 15;
 }
 
 } // namespace
@@ -192,6 +211,7 @@ private slots:
     void wrongUse();
     void exportThatFailsLeavesTheFileAsItWas_data();
     void exportThatFailsLeavesTheFileAsItWas();
+    void xlsxHoldsTheExportedFigures_data();
     void xlsxHoldsTheExportedFigures();
     void rateSheetHoldsTheJsonFigures();
     void backupHoldsTheCommittedRowsOnly_data();
@@ -364,16 +384,32 @@ void ExchangeCommandsTest::exportThatFailsLeavesTheFileAsItWas()
     QCOMPARE(entries(outDir.path()), QStringList{"history." + format});
 }
 
+void ExchangeCommandsTest::xlsxHoldsTheExportedFigures_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("C") << QByteArray("C");
+    // Where the comma is the decimal point, the file's numbers still have a point.
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8");
+}
+
 void ExchangeCommandsTest::xlsxHoldsTheExportedFigures()
 {
+    QFETCH(QByteArray, locale);
+    const locale_t installed = newlocale(LC_ALL_MASK, locale.constData(), static_cast<locale_t>(nullptr));
+    if (!installed)
+        QSKIP("the locale is not installed here");
+    freelocale(installed);
     DemoDatabase demo(QStringLiteral("sqlite"));
     QVERIFY(demo.isReady());
     const QString csv = demo.file("history.csv");
     const QString xlsx = demo.file("history.xlsx");
     QCOMPARE(runCli(QStringList{"export", "history", "--out", csv} + demo.options(), demo.home()).exitCode, 0);
-    QCOMPARE(runCli(QStringList{"export", "history", "--format", "xlsx", "--out", xlsx} + demo.options(), demo.home())
-                 .exitCode,
-             0);
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", locale);
+    const CliRun sheetRun =
+        runCli(QStringList{"export", "history", "--format", "xlsx", "--out", xlsx} + demo.options(), demo.home());
+    qputenv("LC_ALL", before);
+    QCOMPARE(sheetRun.exitCode, 0);
     QString frozen;
     QList<QJsonArray> sheet;
     QVERIFY(readXlsx(xlsx, &frozen, &sheet));
@@ -419,7 +455,7 @@ void ExchangeCommandsTest::rateSheetHoldsTheJsonFigures()
     QCOMPARE(sheet.size(), lines.outLines.size() + 1);
     const QJsonArray header = sheet.first();
     int rated = 0;
-    int asText = 0;
+    int longFigures = 0;
     for (qsizetype row = 0; row < lines.outLines.size(); ++row) {
         const QString &line = lines.outLines.at(row);
         const QJsonObject expected = QJsonDocument::fromJson(line.toUtf8()).object();
@@ -440,18 +476,21 @@ void ExchangeCommandsTest::rateSheetHoldsTheJsonFigures()
                 QVERIFY2(cell.isNull(), qPrintable(where));
             } else if (want.isString()) {
                 QVERIFY2(cell.toString() == want.toString(), qPrintable(where));
-            } else if (cell.isDouble()) {
-                QVERIFY2(cell.toDouble() == want.toDouble(), qPrintable(where));
             } else {
-                // More digits than a spreadsheet number keeps: the exact text of the line.
-                QVERIFY2(line.contains(QStringLiteral("\"%1\":%2,").arg(key, cell.toString())), qPrintable(where));
-                QVERIFY2(!spreadsheetKeepsEveryDigit(cell.toString()), qPrintable(where));
-                ++asText;
+                // Every figure is a number a spreadsheet can add: the double
+                // nearest the line's exact figure, to the 16 digits the file
+                // holds.
+                QVERIFY2(cell.isDouble(), qPrintable(where));
+                const double exact = want.toDouble();
+                QVERIFY2(std::abs(cell.toDouble() - exact) <= std::abs(exact) * 1e-15, qPrintable(where));
+                const qsizetype at = line.indexOf(QStringLiteral("\"%1\":").arg(key));
+                longFigures += hasMoreDigitsThanADouble(line.mid(at, line.indexOf(QLatin1Char(','), at) - at));
             }
         }
     }
     QVERIFY(rated > 5);
-    QVERIFY(asText > 5);
+    // The figures a double cannot hold exactly are numbers too.
+    QVERIFY(longFigures > 5);
 }
 
 void ExchangeCommandsTest::backupHoldsTheCommittedRowsOnly_data()
