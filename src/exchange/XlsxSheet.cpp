@@ -1,12 +1,11 @@
 #include "XlsxSheet.h"
 
 #include "Characters.h"
+#include "TemporaryBeside.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 #include <zlib.h>
@@ -16,7 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <locale.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +52,67 @@ public:
 private:
     locale_t m_locale;
     locale_t m_previous = nullptr;
+};
+
+// Takes what the library writes on standard error while it lives: the
+// library reports a failed file there itself, in lines of its own making,
+// where the system's reason stands ("System error = No space left on
+// device"). The program reports the failure in its own words instead.
+class LibraryMessages
+{
+public:
+    LibraryMessages()
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        // A library that wrote more than the pipe holds loses the rest
+        // instead of waiting for a reader.
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[1]);
+        m_reader = ends[0];
+    }
+    ~LibraryMessages()
+    {
+        restore();
+        if (m_reader >= 0)
+            close(m_reader);
+    }
+    LibraryMessages(const LibraryMessages &) = delete;
+    LibraryMessages &operator=(const LibraryMessages &) = delete;
+
+    // The system's reason the library's lines name; empty when none does.
+    QString systemReason()
+    {
+        restore();
+        if (m_reader < 0)
+            return {};
+        fcntl(m_reader, F_SETFL, O_NONBLOCK);
+        QByteArray lines;
+        char chunk[4096];
+        for (ssize_t got; (got = read(m_reader, chunk, sizeof chunk)) > 0;)
+            lines.append(chunk, qsizetype(got));
+        static const QRegularExpression reason(QStringLiteral("System error = ([^\n]*)"));
+        const QRegularExpressionMatch match = reason.match(QString::fromLocal8Bit(lines));
+        return match.hasMatch() ? match.captured(1).trimmed() : QString();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+
+    int m_saved = -1;
+    int m_reader = -1;
 };
 
 // The places after the point a cell shows of a number given as its plain
@@ -151,18 +213,26 @@ long completeRows(const QString &path)
 
 XlsxSheet::XlsxSheet(const QString &path, const QString &sheetName) : m_path(path)
 {
-    const QFileInfo target(path);
-    m_temporaryPath = target.dir().filePath(QStringLiteral(".%1.%2-%3.tmp")
-                                                .arg(target.fileName())
-                                                .arg(QCoreApplication::applicationPid())
-                                                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    TemporaryBeside::removeStale(QFileInfo(path).absolutePath());
+    m_temporaryPath = TemporaryBeside::pathFor(path);
+    // The library makes the file only when the sheet is complete: whether
+    // it can be made is known before the work begins.
+    QFile probe(m_temporaryPath);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(path, probe.errorString());
+        return;
+    }
+    probe.close();
+    probe.remove();
     const QByteArray file = QFile::encodeName(m_temporaryPath);
     lxw_workbook_options options{};
     // Rows go to disk as they are written, so a large sheet needs little memory.
     options.constant_memory = LXW_TRUE;
+    LibraryMessages messages;
     m_workbook = workbook_new_opt(file.constData(), &options);
     if (!m_workbook) {
-        m_error = QStringLiteral("cannot begin the workbook %1").arg(path);
+        const QString reason = messages.systemReason();
+        m_error = QStringLiteral("cannot begin the workbook %1%2").arg(path, reason.isEmpty() ? QString() : ": " + reason);
         return;
     }
     m_sheet = workbook_add_worksheet(m_workbook, sheetName.toUtf8().constData());
@@ -175,6 +245,8 @@ XlsxSheet::XlsxSheet(const QString &path, const QString &sheetName) : m_path(pat
 XlsxSheet::~XlsxSheet()
 {
     if (m_workbook) {
+        // An abandoned workbook: whatever the library says of it is of no use.
+        const LibraryMessages messages;
         workbook_close(m_workbook);
         QFile::remove(m_temporaryPath);
     }
@@ -267,8 +339,14 @@ bool XlsxSheet::finish()
             worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column),
                                  std::min(m_widths[column] + widthMargin, widestColumn), nullptr);
     }
+    LibraryMessages messages;
     const lxw_error closed = workbook_close(m_workbook);
     m_workbook = nullptr;
+    if (closed != LXW_NO_ERROR && m_error.isEmpty()) {
+        const QString reason = messages.systemReason();
+        if (!reason.isEmpty())
+            m_error = QStringLiteral("cannot write %1: %2").arg(m_path, reason);
+    }
     note(closed);
     if (m_error.isEmpty() && completeRows(m_temporaryPath) != m_rowsWritten)
         m_error = QStringLiteral("cannot write %1: the workbook was cut short (is the disk full?)").arg(m_path);

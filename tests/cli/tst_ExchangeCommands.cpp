@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -217,6 +219,9 @@ private slots:
     void backupHoldsTheCommittedRowsOnly_data();
     void backupHoldsTheCommittedRowsOnly();
     void backupNeverOverwrites();
+    void outputsThatCannotBeWritten_data();
+    void outputsThatCannotBeWritten();
+    void backupRemovesWhatAKilledOneLeft();
 };
 
 void ExchangeCommandsTest::roundTripGivesTheSameFiles()
@@ -329,6 +334,8 @@ void ExchangeCommandsTest::wrongUse_data()
     QTest::newRow("import without a file") << QStringList{"import", "history"} << 2 << "the table";
     QTest::newRow("import missing file") << QStringList{"import", "history", "missing.csv"} << 2
                                          << "there is no file missing.csv";
+    QTest::newRow("import unknown encoding") << QStringList{"import", "history", "in.csv", "--encoding", "ebcdic"} << 2
+                                             << "--encoding must be utf-8, windows-1252 or latin1, not \"ebcdic\"";
     QTest::newRow("export without out") << QStringList{"export", "history"} << 2 << "--out FILE";
     QTest::newRow("export wrong format") << QStringList{"export", "history", "--format", "ods", "--out", "x"} << 2
                                          << "--format must be csv or xlsx";
@@ -377,7 +384,7 @@ void ExchangeCommandsTest::exportThatFailsLeavesTheFileAsItWas()
     // A disk that fills up after 16 KB.
     const CliRun run =
         runCli(QStringList{"export", "history", "--format", format, "--out", out} + options(db), outDir.path(), 16384);
-    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.errLines.size(), 1);
     QVERIFY2(run.errLines.first().contains(out), qPrintable(run.errLines.first()));
     QCOMPARE(fileBytes(out), QByteArray("earlier export"));
@@ -552,6 +559,108 @@ void ExchangeCommandsTest::backupNeverOverwrites()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.errLines.join('\n').contains("pg_dump"), qPrintable(run.errLines.join('\n')));
     QCOMPARE(entries(home.path()), QStringList{"copy.db"});
+}
+
+void ExchangeCommandsTest::outputsThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // OUT stands for the file or folder to write
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("reason");
+    const QStringList rated{"--ssn", "987-65-4301", "--state", "46", "--county", "017", "--out", "OUT"};
+    const QList<std::pair<const char *, QStringList>> commands{
+        {"export csv", {"export", "history", "--out", "OUT"}},
+        {"export xlsx", {"export", "history", "--format", "xlsx", "--out", "OUT"}},
+        {"rate sheet", {"rate", "--all", "--format", "xlsx", "--out", "OUT"}},
+        {"worksheet", QStringList{"print", "worksheet"} + rated},
+        {"agreement", QStringList{"print", "agreement"} + rated},
+        {"agreements", {"print", "agreement", "--all", "--out", "OUT"}},
+        {"backup", {"backup", "OUT"}},
+    };
+    for (const auto &[name, arguments] : commands) {
+        // print --all makes its folder; one inside a file it cannot.
+        if (arguments.contains("--all"))
+            QTest::addRow("%s, folder inside a file", name) << arguments << false << "Not a directory";
+        else
+            QTest::addRow("%s, missing folder", name) << arguments << false << "No such file or directory";
+        QTest::addRow("%s, full disk", name) << arguments << true << "No space left on device";
+    }
+}
+
+void ExchangeCommandsTest::outputsThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    DemoDatabase demo(QStringLiteral("sqlite"));
+    QVERIFY(demo.isReady());
+    {
+        // Enough to fill any small disk: many years of history and many producers.
+        Connection sqlca;
+        demo.configure(sqlca);
+        QCOMPARE(sqlca.connect(), 0);
+        QVERIFY(sqlca.beginWrite());
+        QSqlQuery fill(sqlca.database());
+        QVERIFY(fill.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                          "INSERT INTO farm_info (year, ssn_taxid, stat_code, county_code, crop_code, liability) "
+                          "SELECT 3000 + i, '987-65-4301', '46', '017', '041', i * 100.25 FROM n"));
+        QVERIFY(fill.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                          "INSERT INTO producer_info (ssn_taxid, state_code, county_code, last_name) "
+                          "SELECT 'X' || i, '46', '017', 'Filler' FROM n"));
+        QVERIFY(sqlca.commit());
+    }
+    const QString folder = demo.file(fullDisk ? "full" : "missing");
+    if (fullDisk)
+        QVERIFY(QDir().mkpath(folder));
+    if (reason == QLatin1String("Not a directory"))
+        writeFile(folder, "a file where a folder would be");
+    const QString out = folder + (arguments.first() == QLatin1String("print") && !arguments.contains("--all")
+                                      ? "/out.pdf"
+                                      : arguments.contains("--all") && arguments.first() == QLatin1String("print")
+                                          ? "/agreements"
+                                          : "/out");
+    arguments.replace(arguments.indexOf("OUT"), out);
+    const QStringList all = arguments + demo.options();
+    const CliRun run = fullDisk ? runCliOnFullDisk(all, demo.home(), folder) : runCli(all, demo.home());
+    if (run.exitCode == fullDiskUnavailable)
+        QSKIP("no full disk can be made here (no user namespaces)");
+    const QString said = run.errLines.join('\n');
+    QCOMPARE(run.exitCode, 3);
+    // One line in the program's words, with the system's reason.
+    QVERIFY2(run.errLines.size() == 1, qPrintable(said));
+    QVERIFY2(said.startsWith("tuvary-cli: ") && said.contains(reason), qPrintable(said));
+    QVERIFY2(said.contains(fullDisk ? folder : out.left(out.lastIndexOf('/'))), qPrintable(said));
+    QVERIFY2(!said.contains("[ERROR]") && !said.contains("Unknown error"), qPrintable(said));
+    if (!fullDisk)
+        QVERIFY(!QFileInfo(folder).isDir());
+}
+
+void ExchangeCommandsTest::backupRemovesWhatAKilledOneLeft()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    QVERIFY(db.isReady());
+    QTemporaryDir home;
+    // What backups killed midway leave: the half copy and SQLite's journal,
+    // named after the machine and a process that no longer runs.
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    const qint64 deadPid = ended.processId();
+    QVERIFY(ended.waitForFinished() && deadPid > 0);
+    QString machine = QSysInfo::machineHostName();
+    machine.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")), QStringLiteral("-"));
+    const QString stale = QStringLiteral(".copy.db.%1.%2-0123abcd.tmp").arg(machine).arg(deadPid);
+    // A backup that still runs, and one of another machine sharing the folder.
+    const QString running = QStringLiteral(".copy.db.%1.%2-4567abcd.tmp").arg(machine).arg(QCoreApplication::applicationPid());
+    const QString elsewhere = QStringLiteral(".copy.db.%1-elsewhere.%2-89abcdef.tmp").arg(machine).arg(deadPid);
+    for (const QString &name : {stale, stale + "-journal", running, elsewhere, QStringLiteral(".notes.tmp")})
+        writeFile(home.filePath(name), "half a copy");
+
+    const CliRun run = runCli(QStringList{"backup", home.filePath("copy2.db")} + options(db), home.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errLines.join('\n')));
+    QStringList left = entries(home.path());
+    left.sort();
+    QStringList kept{running, elsewhere, ".notes.tmp", "copy2.db"};
+    kept.sort();
+    QCOMPARE(left, kept);
 }
 
 QTEST_GUILESS_MAIN(ExchangeCommandsTest)

@@ -134,6 +134,7 @@ private slots:
     void historyFindsItsProducerAfterPadding();
     void encodings_data();
     void encodings();
+    void byteOrderMarkMeansUtf8();
     void limitsCountCharacters_data();
     void limitsCountCharacters();
     void hugeValuesAreReportedShort();
@@ -405,6 +406,9 @@ void CsvImportTest::filesThatAreRefusedWhole_data()
     QTest::newRow("empty file") << QByteArray() << "in.csv is empty";
     QTest::newRow("unclosed quote") << QByteArray("year,ssn_taxid,stat_code,county_code\n2020,\"111,46,017\n")
                                     << "the record from line 2 on is never closed";
+    QTest::newRow("header no UTF-8") << QByteArray("year,ssn_taxid,stat_code,county_code,Jahr\xe4\n")
+                                     << "in.csv line 1: the header \"year,ssn_taxid,stat_code,county_code,Jahr\\xE4\" is "
+                                        "no utf-8 text";
     QTest::newRow("quote inside a field") << QByteArray("year,ssn_taxid,stat_code,county_code\n2020,1\"11,46,017\n")
                                           << "in.csv line 2: this is no valid CSV";
 }
@@ -564,6 +568,16 @@ void CsvImportTest::encodings()
     QVERIFY2(report.problems.first().reason.contains(encoding == "utf-8" ? "no UTF-8 text" : "no windows-1252 text"),
              problemsText(report));
     QCOMPARE(rows(fixture.db.connection(), sql), QStringList());
+}
+
+void CsvImportTest::byteOrderMarkMeansUtf8()
+{
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    const ImportReport report =
+        fixture.producers("\xEF\xBB\xBFssn_taxid,state_code,county_code\n301,46,017\n", TextEncoding::Windows1252);
+    QCOMPARE(report.fileError, "in.csv begins with the byte-order mark of UTF-8: it is UTF-8 text, not windows-1252");
+    QVERIFY(!report.written);
 }
 
 void CsvImportTest::limitsCountCharacters_data()
