@@ -16,28 +16,29 @@ bool isGroupSeparator(QChar c)
            || c == QChar(0x2019);
 }
 
-// Whether a separator stands between two digits.
-bool hasDigitGroups(const QString &text)
-{
-    for (qsizetype at = 1; at + 1 < text.size(); ++at) {
-        if (isGroupSeparator(text.at(at)) && isDigit(text.at(at - 1)) && isDigit(text.at(at + 1)))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 namespace SpreadsheetNumber {
 
 Reading read(const QString &typed, bool decimalComma)
 {
-    const qsizetype commas = typed.count(QLatin1Char(','));
-    const qsizetype points = typed.count(QLatin1Char('.'));
-    const QString withoutGroups =
-        QStringLiteral("a number is taken without thousands separators; \"%1\" has one").arg(Characters::shownValue(typed));
-    if (hasDigitGroups(typed) || points > 1 || (commas > 0 && points > 0) || (decimalComma && commas > 1))
-        return {{}, withoutGroups};
+    // One pass over the text: most numbers hold no comma and at most one point.
+    qsizetype commas = 0;
+    qsizetype points = 0;
+    bool groups = false;
+    for (qsizetype at = 0; at < typed.size(); ++at) {
+        const QChar c = typed.at(at);
+        if (c == QLatin1Char(','))
+            ++commas;
+        else if (c == QLatin1Char('.'))
+            ++points;
+        else if (at > 0 && at + 1 < typed.size() && isGroupSeparator(c))
+            groups = groups || (isDigit(typed.at(at - 1)) && isDigit(typed.at(at + 1)));
+    }
+    if (groups || points > 1 || (commas > 0 && points > 0) || (decimalComma && commas > 1))
+        return {{},
+                QStringLiteral("a number is taken without thousands separators; \"%1\" has one")
+                    .arg(Characters::shownValue(typed))};
     if (commas == 0)
         return {typed, {}};
     if (!decimalComma)

@@ -34,23 +34,22 @@ const int widestColumn = 80;
 class CNumbers
 {
 public:
-    CNumbers() : m_locale(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr)))
+    CNumbers()
     {
-        if (m_locale)
-            m_previous = uselocale(m_locale);
+        // Made once: a sheet switches for every number it writes.
+        static const locale_t numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+        if (numbers)
+            m_previous = uselocale(numbers);
     }
     ~CNumbers()
     {
-        if (m_locale) {
+        if (m_previous)
             uselocale(m_previous);
-            freelocale(m_locale);
-        }
     }
     CNumbers(const CNumbers &) = delete;
     CNumbers &operator=(const CNumbers &) = delete;
 
 private:
-    locale_t m_locale;
     locale_t m_previous = nullptr;
 };
 
