@@ -228,6 +228,10 @@ bool ImportRun::takeHeader(const CsvReader::Record &record, char separator)
             QString hint;
             if (m_table.kind() == ExchangeTable::Kind::History && name == QLatin1String("state_code"))
                 hint = QStringLiteral(" (the state column of farm_info is named stat_code)");
+            // The byte-order mark of UTF-8 read as Windows-1252 text.
+            else if (name.startsWith(QString::fromUtf8("ï»¿")))
+                hint = QStringLiteral(" (a spreadsheet read this UTF-8 file as Windows-1252 text and saved it so: "
+                                      "every accented letter in it is garbled; open the exported file as UTF-8 text)");
             m_report.fileError = QStringLiteral("%1: \"%2\" is no column of %3%4; its columns are %5")
                                      .arg(where, field, m_table.table(), hint,
                                           m_table.columnNames().join(QStringLiteral(", ")));

@@ -406,6 +406,9 @@ void CsvImportTest::filesThatAreRefusedWhole_data()
     QTest::newRow("empty file") << QByteArray() << "in.csv is empty";
     QTest::newRow("unclosed quote") << QByteArray("year,ssn_taxid,stat_code,county_code\n2020,\"111,46,017\n")
                                     << "the record from line 2 on is never closed";
+    QTest::newRow("UTF-8 saved again as Windows-1252")
+        << QByteArray("\xC3\xAF\xC2\xBB\xC2\xBFyear,ssn_taxid,stat_code,county_code\n")
+        << "a spreadsheet read this UTF-8 file as Windows-1252 text";
     QTest::newRow("header no UTF-8") << QByteArray("year,ssn_taxid,stat_code,county_code,Jahr\xe4\n")
                                      << "in.csv line 1: the header \"year,ssn_taxid,stat_code,county_code,Jahr\\xE4\" is "
                                         "no utf-8 text";
