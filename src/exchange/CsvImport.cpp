@@ -320,7 +320,7 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
         if (record.undecodable.contains(field)) {
             refuse(line, column, record.fields.at(field),
                    m_encoding == TextEncoding::Utf8
-                       ? QStringLiteral("the value is no UTF-8 text (its bytes shown as \\xNN are none); save the "
+                       ? QStringLiteral("the value is no UTF-8 text (the bytes shown as \\xNN are not); save the "
                                         "file as CSV in UTF-8, or name its encoding with --encoding")
                        : QStringLiteral("the value holds bytes (shown as \\xNN) that are no %1 text")
                              .arg(textEncodingName(m_encoding)));
