@@ -70,6 +70,18 @@ QStringList database(const QString &path)
     return {QStringLiteral("--database"), path};
 }
 
+// A database made by init, with the county, mailing state and agency of the
+// producers for the import to check them against; false after printing why not.
+bool initWithLists(const QString &path)
+{
+    return cli(QStringList{"init"} + database(path)) >= 0
+           && timed(QStringLiteral("sqlite3"), {path},
+                    "INSERT INTO st_cnty VALUES ('46', 'South Dakota', '017', 'Buffalo');\n"
+                    "INSERT INTO state_abbrev VALUES ('SD');\n"
+                    "INSERT INTO agency_db (agency_cd, agency_nm) VALUES ('MRC-0105', 'Missouri River');\n")
+                  >= 0;
+}
+
 bool writeFile(const QString &path, const std::function<void(QByteArray &)> &fill)
 {
     QByteArray bytes;
@@ -146,8 +158,7 @@ int main(int argc, char *argv[])
         const QString ours = dir.filePath(QStringLiteral("ours-%1.db").arg(run));
         const QString shell = dir.filePath(QStringLiteral("shell-%1.db").arg(run));
         for (const QString &db : {ours, shell}) {
-            if (cli(QStringList{"init"} + database(db)) < 0
-                || cli(QStringList{"import", "producers", producers} + database(db)) < 0)
+            if (!initWithLists(db) || cli(QStringList{"import", "producers", producers} + database(db)) < 0)
                 return 1;
         }
         const double import = cli(QStringList{"import", "history", history} + database(ours));
@@ -168,7 +179,7 @@ int main(int argc, char *argv[])
     }
 
     const QString big = dir.filePath("producers.db");
-    if (cli(QStringList{"init"} + database(big)) < 0)
+    if (!initWithLists(big))
         return 1;
     const double producerImport = cli(QStringList{"import", "producers", manyProducers} + database(big));
     if (producerImport < 0)

@@ -14,6 +14,7 @@ namespace {
 const int exitDone = 0;
 const int exitDatabaseFailed = 1;
 const int exitRefused = 2;
+const int exitNotWritten = 3;
 
 const char backupDescription[] =
     "Copies a SQLite database into the new file OUT.db through SQLite's online backup: the copy holds\n"
@@ -21,8 +22,10 @@ const char backupDescription[] =
     "work (that work is not in the copy). OUT.db must not exist; it appears only when complete.\n"
     "A PostgreSQL database is backed up with the server's own tool, pg_dump.\n"
     "\n"
-    "Exit status: 0 done; 1 the database failed or the copy could not be written;\n"
-    "2 a wrong option, OUT.db exists, or the database is no SQLite file.";
+    "A copy left half made by a backup that was killed is removed by the next backup into that folder.\n"
+    "\n"
+    "Exit status: 0 done; 1 the database failed; 2 a wrong option, OUT.db exists, or the database is no\n"
+    "SQLite file; 3 the copy could not be written.";
 
 int runBackup(const QStringList &arguments)
 {
@@ -70,6 +73,9 @@ int runBackup(const QStringList &arguments)
     case DatabaseBackup::Result::TargetExists:
         printCliError(backup.error());
         return exitRefused;
+    case DatabaseBackup::Result::WriteFailed:
+        printCliError(backup.error());
+        return exitNotWritten;
     case DatabaseBackup::Result::Failed:
         break;
     }

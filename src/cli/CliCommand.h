@@ -6,7 +6,8 @@
 // A subcommand of tuvary-cli. Each lives in its own file and registers itself
 // with a static CliCommandRegistration; `run` gets the arguments after the
 // subcommand's name and returns the exit status (0 done, 1 the database failed,
-// 2 a wrong option or a missing producer).
+// 2 a wrong option or a missing producer, 3 an output file could not be
+// written).
 struct CliCommand
 {
     const char *name;

@@ -16,16 +16,17 @@ namespace {
 const int exitDone = 0;
 const int exitDatabaseFailed = 1;
 const int exitWrongOption = 2;
+const int exitNotWritten = 3;
 
 const char exportDescription[] =
     "Writes the producers (producer_info) or the crop histories (farm_info) to a file that import takes\n"
     "back: a header line of the column names, then one line per row in key order, each value as stored\n"
     "(decimals with their places, an empty field for no value). CSV is UTF-8 with a byte-order mark,\n"
-    "comma-separated, CRLF line ends. XLSX holds one sheet, numbers as numbers (as text where a\n"
-    "spreadsheet number would lose digits). The file is written beside FILE and renamed when complete,\n"
-    "so a failure leaves FILE as it was.\n"
+    "comma-separated, CRLF line ends. XLSX holds one sheet, numbers as number cells shown with their\n"
+    "places, every column as wide as its values. The file is written beside FILE and renamed when\n"
+    "complete, so a failure leaves FILE as it was.\n"
     "\n"
-    "Exit status: 0 done; 1 the database failed or the file could not be written; 2 a wrong option.";
+    "Exit status: 0 done; 1 the database failed; 2 a wrong option; 3 the file could not be written.";
 
 int runExport(const QStringList &arguments)
 {
@@ -83,7 +84,7 @@ int runExport(const QStringList &arguments)
     const long rows = exporter.write(out, format);
     if (rows < 0) {
         printCliError(exporter.error());
-        return exitDatabaseFailed;
+        return exporter.databaseFailed() ? exitDatabaseFailed : exitNotWritten;
     }
     if (!exporter.unreadableValues().isEmpty())
         printCliError(QStringLiteral("these stored values of %1 are no numbers and were written empty: %2")

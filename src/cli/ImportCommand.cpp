@@ -22,12 +22,16 @@ const int exitBadInput = 2;
 const char importDescription[] =
     "Takes the rows of a CSV file into the producers (producer_info) or the crop histories (farm_info).\n"
     "The first line names the table's columns, in any order and any case; fields are separated by commas\n"
-    "or semicolons and may be quoted; the file is UTF-8, with or without a byte-order mark. Each value is\n"
-    "checked as if typed into the worksheet: the column's type and width, its decimal places (rounded half\n"
-    "away from zero), its rule (no negative liability) and its edit mask. An empty crop_code is \"041\".\n"
-    "A history row needs its producer in producer_info; a row whose key is taken is refused unless\n"
-    "--replace is given. Nothing is written unless every line is good; otherwise each bad line is named\n"
-    "(the first 100).\n"
+    "or semicolons and may be quoted; the file is UTF-8, with or without a byte-order mark, unless\n"
+    "--encoding names another. Each value is checked as if typed into the worksheet: the column's type\n"
+    "and width in characters, its decimal places (rounded half away from zero), its rule (no negative\n"
+    "liability) and its edit mask. An empty crop_code is \"041\". Codes a spreadsheet saved as numbers get\n"
+    "their leading zeros back (state 2 digits, county and crop 3, a zip code of 3 or 4 digits 5); in a file\n"
+    "separated by semicolons a number may have a decimal comma (1234,56), never thousands separators.\n"
+    "A producer's state and county must be a county of st_cnty, its mailing state one of state_abbrev and\n"
+    "its agency, when given, one of agency_db. A history row needs its producer in producer_info; a row\n"
+    "whose key is taken is refused unless --replace is given. Nothing is written unless every line is\n"
+    "good; otherwise each bad line is named (the first 100).\n"
     "\n"
     "Exit status: 0 done; 1 the database failed; 2 a wrong option, or a file that cannot be read or has\n"
     "bad lines.";
@@ -91,8 +95,13 @@ int runImport(const QStringList &arguments)
     const QCommandLineOption replaceOption(QStringLiteral("replace"), QStringLiteral("Replace rows whose key exists."));
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"),
                                           QStringLiteral("Check every line and report, writing nothing."));
+    const QCommandLineOption encodingOption(
+        QStringLiteral("encoding"),
+        QStringLiteral("The file's encoding: utf-8 (the default), windows-1252 or latin1."), QStringLiteral("name"),
+        QStringLiteral("utf-8"));
     parser.addOption(replaceOption);
     parser.addOption(dryRunOption);
+    parser.addOption(encodingOption);
     CliConnection::addOptions(parser);
     parser.addPositionalArgument(QStringLiteral("table"), QStringLiteral("producers or history"));
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The CSV file."));
@@ -115,6 +124,12 @@ int runImport(const QStringList &arguments)
         return exitBadInput;
     }
     const QString file = positional.at(1);
+    const std::optional<TextEncoding> encoding = textEncodingNamed(parser.value(encodingOption));
+    if (!encoding) {
+        printCliError(QStringLiteral("--encoding must be utf-8, windows-1252 or latin1, not \"%1\"")
+                          .arg(parser.value(encodingOption)));
+        return exitBadInput;
+    }
 
     Connection sqlca;
     if (!CliConnection::connect(parser, sqlca))
@@ -123,6 +138,7 @@ int runImport(const QStringList &arguments)
     CsvImport import(sqlca, *table);
     import.setReplace(parser.isSet(replaceOption));
     import.setDryRun(parser.isSet(dryRunOption));
+    import.setEncoding(*encoding);
     const ImportReport report = import.run(file);
     if (!report.databaseError.isEmpty()) {
         printCliError(report.databaseError + QStringLiteral("; nothing was written"));

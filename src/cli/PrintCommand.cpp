@@ -15,10 +15,12 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <unistd.h>
 
@@ -31,8 +33,9 @@ int exitStatusOf(Printouts::Outcome::Result result)
         return 0;
     case Printouts::Outcome::Result::RowMissing:
         return 2;
-    case Printouts::Outcome::Result::DatabaseFailed:
     case Printouts::Outcome::Result::FileFailed:
+        return 3;
+    case Printouts::Outcome::Result::DatabaseFailed:
         break;
     }
     return 1;
@@ -152,9 +155,11 @@ private:
 int printAllAgreements(Connection &sqlca, const QString &folder)
 {
     const QDir directory(folder);
-    if (!directory.exists() && !QDir().mkpath(folder)) {
-        printCliError(QStringLiteral("the folder %1 cannot be made").arg(folder));
-        return 1;
+    if (std::error_code made; !directory.exists() && !std::filesystem::create_directories(
+                                                          std::filesystem::path(QFile::encodeName(folder).toStdString()), made)) {
+        printCliError(QStringLiteral("the folder %1 cannot be made: %2")
+                          .arg(folder, QString::fromLocal8Bit(made.message().c_str())));
+        return 3;
     }
     ProducerBatch batch(sqlca);
     Progress progress(batch.producerCount());
@@ -192,7 +197,7 @@ int printAllAgreements(Connection &sqlca, const QString &folder)
     std::printf("%ld written agreements in %s; not printed: %ld producers that cannot be rated, %ld without their "
                 "agency, company or county row\n",
                 printed, qUtf8Printable(folder), unrated, incomplete);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? 0 : 3;
 }
 
 int runPrint(const QStringList &arguments)
@@ -208,8 +213,8 @@ int runPrint(const QStringList &arguments)
         "a producer named SSN_STATE_COUNTY.pdf (characters other than letters, digits and '-' as %XX), and\n"
         "then one line with the counts; each agreement that could not be printed is named on stderr.\n"
         "\n"
-        "Exit status: 0 printed; 1 the database failed or a file could not be written;\n"
-        "2 a wrong option, a missing producer, or a producer that cannot be printed."));
+        "Exit status: 0 printed; 1 the database failed; 2 a wrong option, a missing producer, or a\n"
+        "producer that cannot be printed; 3 a file could not be written."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("document"), QStringLiteral("worksheet or agreement."));
     CliRatingSession::addProducerOptions(parser, QStringLiteral("Print the agreement of every rated producer."));

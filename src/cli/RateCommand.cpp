@@ -21,10 +21,14 @@
 
 #include <QCommandLineParser>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
+
+const int exitNotWritten = 3;
 
 // Text is the readable record of --explain.
 enum class Format { JsonLines, Csv, Xlsx, Text };
@@ -119,7 +123,16 @@ public:
         flushLine();
     }
 
-    bool finish() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+    // False with the system's reason when the output could not be written.
+    bool finish(QString *reason = nullptr)
+    {
+        errno = 0;
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+            return true;
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+        return false;
+    }
 
 private:
     static FigureText expireOf(const ProducerBatch::Rating &result)
@@ -226,7 +239,7 @@ int rateIntoSheet(Connection &sqlca, const std::optional<ProducerBatch::Key> &on
     XlsxSheet sheet(out, QStringLiteral("rate"));
     if (!sheet.isOpen()) {
         printCliError(sheet.error());
-        return 1;
+        return exitNotWritten;
     }
     QStringList header{"ssn_taxid", "state_code", "county_code", "status"};
     for (const FigureColumn &column : figureColumns)
@@ -267,7 +280,7 @@ int rateIntoSheet(Connection &sqlca, const std::optional<ProducerBatch::Key> &on
     }
     if (!sheet.finish()) {
         printCliError(sheet.error());
-        return 1;
+        return exitNotWritten;
     }
     return 0;
 }
@@ -301,9 +314,9 @@ int rateProducers(Connection &sqlca, const std::optional<ProducerBatch::Key> &on
     }
     if (!headerWritten)
         writer.writeHeader();
-    if (!writer.finish()) {
-        printCliError(QStringLiteral("cannot write the output"));
-        return 1;
+    if (QString reason; !writer.finish(&reason)) {
+        printCliError(QStringLiteral("cannot write the output: %1").arg(reason));
+        return exitNotWritten;
     }
     return 0;
 }
@@ -320,10 +333,11 @@ int runRate(const QStringList &arguments)
         "each lookup matched and every figure with its formula; as text, or with --format jsonl as the usual\n"
         "line with the steps under \"steps\" (null for a producer without history rows).\n"
         "--format xlsx --out FILE writes one sheet instead: a row per producer, the key columns frozen,\n"
-        "figures as numbers (as text where a spreadsheet number would lose digits).\n"
+        "every figure a number cell (the nearest double; the exact digits are in jsonl and csv) shown with\n"
+        "its places, every column as wide as its values.\n"
         "\n"
-        "Exit status: 0 done; 1 the database failed or the output could not be written;\n"
-        "2 a wrong option or a missing producer."));
+        "Exit status: 0 done; 1 the database failed; 2 a wrong option or a missing producer;\n"
+        "3 the output could not be written."));
     parser.addHelpOption();
     CliRatingSession::addProducerOptions(parser, QStringLiteral("Rate every producer."));
     parser.addOption({QStringLiteral("today"), QStringLiteral("Rate as on this day instead of today."),

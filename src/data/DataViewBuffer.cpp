@@ -1,6 +1,7 @@
 #include "DataViewBuffer.h"
 
 #include "BufferSave.h"
+#include "Characters.h"
 #include "Connection.h"
 #include "DataViewImporter.h"
 #include "EditMask.h"
@@ -513,19 +514,21 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
     switch (column.type) {
     case DataViewColumn::Type::Text: {
         const QString text = value.toText();
-        if (column.width > 0 && text.size() > column.width)
+        // Units bound the characters from above: most values need no count.
+        if (column.width > 0 && text.size() > column.width && Characters::count(text) > column.width)
             return {false, QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
                                .arg(name())
                                .arg(column.width)
-                               .arg(text)
-                               .arg(text.size())};
+                               .arg(Characters::shownValue(text))
+                               .arg(Characters::count(text))};
         *result = text;
         return {};
     }
     case DataViewColumn::Type::Decimal: {
         const Decimal number = value.toDecimal();
         if (number.isNull())
-            return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.").arg(name(), value.toText())};
+            return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.")
+                               .arg(name(), Characters::shownValue(value.toText()))};
         const Decimal stored = number.rounded(column.places);
         if (column.width > 0) {
             // The table holds `width` digits in all, `places` of them after the point.
@@ -535,7 +538,7 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
                 return {false, QStringLiteral("%1 takes at most %2 digits before the point; \"%3\" has more.")
                                    .arg(name())
                                    .arg(wholeDigits)
-                                   .arg(value.toText())};
+                                   .arg(Characters::shownValue(value.toText()))};
         }
         *result = stored;
         return {};
@@ -544,7 +547,8 @@ DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &colum
         const Decimal number = value.toDecimal();
         const std::optional<std::int32_t> year = number.toInt32();
         if (number.isNull() || !year || !(Decimal(*year) == number))
-            return {false, QStringLiteral("%1 takes a whole number; \"%2\" is not one.").arg(name(), value.toText())};
+            return {false, QStringLiteral("%1 takes a whole number; \"%2\" is not one.")
+                               .arg(name(), Characters::shownValue(value.toText()))};
         *result = *year;
         return {};
     }
@@ -616,12 +620,12 @@ DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, int num
         entered = masked.text;
     } else if (!isBlank(typed)) {
         if (field && field->editStyle.kind == DataViewEditStyle::Kind::Entry && field->editStyle.limit > 0
-            && typed.size() > field->editStyle.limit)
+            && typed.size() > field->editStyle.limit && Characters::count(typed) > field->editStyle.limit)
             return refused(QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
                                .arg(label(column))
                                .arg(field->editStyle.limit)
-                               .arg(typed)
-                               .arg(typed.size()),
+                               .arg(Characters::shownValue(typed))
+                               .arg(Characters::count(typed)),
                            true);
         entered = typed;
     }

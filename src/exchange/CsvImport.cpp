@@ -1,10 +1,14 @@
 #include "CsvImport.h"
 
 #include "BulkStatement.h"
+#include "Characters.h"
+#include "CodeForm.h"
 #include "Connection.h"
 #include "CsvReader.h"
 #include "DataViewBuffer.h"
+#include "ReferenceLists.h"
 #include "Savepoint.h"
+#include "SpreadsheetNumber.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -79,9 +83,9 @@ QString databaseText(const Connection &connection)
 class ImportRun
 {
 public:
-    ImportRun(Connection &connection, const ExchangeTable &table, bool replace, bool dryRun)
+    ImportRun(Connection &connection, const ExchangeTable &table, bool replace, bool dryRun, TextEncoding encoding)
         : m_connection(connection), m_table(table), m_definition(table.definition()), m_replace(replace),
-          m_dryRun(dryRun), m_buffer(table.sharedDefinition())
+          m_dryRun(dryRun), m_encoding(encoding), m_buffer(table.sharedDefinition())
     {
     }
 
@@ -90,8 +94,9 @@ public:
 private:
     bool prepareStatements();
     QList<int> indexes(const QStringList &columns) const;
-    bool takeHeader(const CsvReader::Record &record);
+    bool takeHeader(const CsvReader::Record &record, char separator);
     bool takeLine(const CsvReader::Record &record);
+    bool refuseUnlisted(long line);
     void refuse(long line, const QString &column, const QString &value, const QString &reason);
     void bindColumns(BulkStatement &statement, const QList<int> &columns, int first = 0) const;
     bool exists(BulkStatement &statement, const QList<int> &columns);
@@ -103,12 +108,20 @@ private:
     const DataViewDefinition &m_definition;
     bool m_replace;
     bool m_dryRun;
+    TextEncoding m_encoding;
     ImportReport m_report;
     QString m_fileName;
 
     DataViewBuffer m_buffer;
-    // The definition's column for each field of the file's lines.
+    // The definition's column for each field of the file's lines, the form
+    // of its code and whether it holds a number.
     QList<int> m_fieldColumns;
+    std::vector<CodeForm> m_fieldForms;
+    std::vector<bool> m_numberFields;
+    // The file's numbers may have a decimal comma.
+    bool m_decimalComma = false;
+    // What a producer's state, county, mailing state and agency must be.
+    ReferenceLists m_lists;
     bool m_hasCropColumn = false;
     bool m_headerTaken = false;
     // The bad lines so far and the problems of the line being checked.
@@ -142,7 +155,7 @@ void ImportRun::refuse(long line, const QString &column, const QString &value, c
     if (m_lineProblems++ == 0)
         ++m_report.badLines;
     if (m_report.badLines <= CsvImport::reportedBadLines)
-        m_report.problems.append({line, column, value, reason});
+        m_report.problems.append({line, column, Characters::shownValue(value), reason});
 }
 
 QList<int> ImportRun::indexes(const QStringList &columns) const
@@ -164,6 +177,8 @@ bool ImportRun::prepareStatements()
     m_cropColumn = m_definition.columnIndex(cropColumn);
     m_values.resize(size_t(columns.size()));
     m_decimalTexts.resize(size_t(columns.size()));
+    if (m_table.kind() == ExchangeTable::Kind::Producers && !m_lists.load(m_connection))
+        return false;
 
     m_keyTaken = std::make_unique<BulkStatement>(
         m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_table.table(), equalsTerms(m_table.keyColumns())));
@@ -194,12 +209,15 @@ bool ImportRun::prepareStatements()
     return m_insert->isPrepared() && m_update->isPrepared();
 }
 
-bool ImportRun::takeHeader(const CsvReader::Record &record)
+bool ImportRun::takeHeader(const CsvReader::Record &record, char separator)
 {
     m_headerTaken = true;
     const QString where = QStringLiteral("%1 line %2").arg(m_fileName).arg(record.line);
-    if (!record.notUtf8.isEmpty()) {
-        m_report.fileError = QStringLiteral("%1: the header is no UTF-8 text; save the file as CSV in UTF-8").arg(where);
+    if (!record.undecodable.isEmpty()) {
+        m_report.fileError = QStringLiteral("%1: the header \"%2\" is no %3 text; save the file as CSV in UTF-8, or "
+                                            "name its encoding with --encoding")
+                                 .arg(where, Characters::shownValue(record.fields.join(QLatin1Char(separator))),
+                                      textEncodingName(m_encoding));
         return false;
     }
     QList<int> seen;
@@ -210,6 +228,10 @@ bool ImportRun::takeHeader(const CsvReader::Record &record)
             QString hint;
             if (m_table.kind() == ExchangeTable::Kind::History && name == QLatin1String("state_code"))
                 hint = QStringLiteral(" (the state column of farm_info is named stat_code)");
+            // The byte-order mark of UTF-8 read as Windows-1252 text.
+            else if (name.startsWith(QString::fromUtf8("ï»¿")))
+                hint = QStringLiteral(" (a spreadsheet read this UTF-8 file as Windows-1252 text and saved it so: "
+                                      "every accented letter in it is garbled; open the exported file as UTF-8 text)");
             m_report.fileError = QStringLiteral("%1: \"%2\" is no column of %3%4; its columns are %5")
                                      .arg(where, field, m_table.table(), hint,
                                           m_table.columnNames().join(QStringLiteral(", ")));
@@ -233,6 +255,11 @@ bool ImportRun::takeHeader(const CsvReader::Record &record)
         return false;
     }
     m_fieldColumns = seen;
+    for (int column : std::as_const(seen)) {
+        m_fieldForms.emplace_back(m_table.kind(), m_definition.columns.at(column).name);
+        m_numberFields.push_back(m_definition.columns.at(column).type != DataViewColumn::Type::Text);
+    }
+    m_decimalComma = separator == ';';
     m_hasCropColumn = m_definition.columnIndex(cropColumn) >= 0 && seen.contains(m_definition.columnIndex(cropColumn));
     return true;
 }
@@ -290,16 +317,29 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
         m_buffer.insertrow(0);
     for (int field = 0; field < m_fieldColumns.size(); ++field) {
         const QString &column = m_definition.columns.at(m_fieldColumns.at(field)).name;
-        if (record.notUtf8.contains(field)) {
-            refuse(line, column, {}, QStringLiteral("the value is no UTF-8 text; save the file as CSV in UTF-8"));
+        if (record.undecodable.contains(field)) {
+            refuse(line, column, record.fields.at(field),
+                   m_encoding == TextEncoding::Utf8
+                       ? QStringLiteral("the value is no UTF-8 text (the bytes shown as \\xNN are not); save the "
+                                        "file as CSV in UTF-8, or name its encoding with --encoding")
+                       : QStringLiteral("the value holds bytes (shown as \\xNN) that are no %1 text")
+                             .arg(textEncodingName(m_encoding)));
             continue;
         }
-        const QString &typed = record.fields.at(field);
+        QString typed = m_fieldForms[size_t(field)].padded(record.fields.at(field));
+        if (m_numberFields[size_t(field)] && !isBlank(typed)) {
+            SpreadsheetNumber::Reading number = SpreadsheetNumber::read(typed, m_decimalComma);
+            if (!number.refusal.isEmpty()) {
+                refuse(line, column, record.fields.at(field), number.refusal);
+                continue;
+            }
+            typed = std::move(number.text);
+        }
         const bool defaultCrop = m_fieldColumns.at(field) == m_cropColumn && isBlank(typed);
         const DataViewBuffer::ItemResult stored =
             m_buffer.setitemFromOperator(1, m_fieldColumns.at(field) + 1, defaultCrop ? cornCrop : typed);
         if (!stored) {
-            refuse(line, column, typed, stored.message);
+            refuse(line, column, record.fields.at(field), stored.message);
             continue;
         }
         // Most figures are typed as they are stored: those are bound as typed.
@@ -335,7 +375,7 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
             refuse(line, key, {}, QStringLiteral("%1 is part of the key and must have a value").arg(key));
         keyParts << value.toText();
     }
-    if (m_lineProblems > 0)
+    if (m_lineProblems > 0 || refuseUnlisted(line))
         return true;
     const auto refuseKey = [&](const QString &reason) {
         refuse(line, m_table.keyColumns().join(QStringLiteral(", ")), keyParts.join(QStringLiteral(", ")), reason);
@@ -402,6 +442,42 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
     return !writing || write(line, taken);
 }
 
+// A producer's farming county, mailing state and agency must be ones the
+// worksheet's lists offer. True when the line was refused.
+bool ImportRun::refuseUnlisted(long line)
+{
+    if (m_table.kind() != ExchangeTable::Kind::Producers)
+        return false;
+    const auto valueOf = [this](const char *column) {
+        return m_values[size_t(m_definition.columnIndex(QLatin1String(column)))];
+    };
+    const QString state = valueOf("state_code").toText();
+    const QString county = valueOf("county_code").toText();
+    if (!m_lists.hasCounty(state, county))
+        refuse(line, QStringLiteral("state_code, county_code"), state + QStringLiteral(", ") + county,
+               QStringLiteral("st_cnty has no county with state code %1 and county code %2: the two must be a "
+                              "farming state and county of st_cnty, as the worksheet lists them")
+                   .arg(state, county));
+    const CellValue mailingState = valueOf("state_abbrev");
+    if (!mailingState.isNull() && !m_lists.hasMailingState(mailingState.toText()))
+        refuse(line, QStringLiteral("state_abbrev"), mailingState.toText(),
+               m_lists.mailingStates().isEmpty()
+                   ? QStringLiteral("state_abbrev holds no state: the mailing state cannot be checked")
+                   : QStringLiteral("the mailing state must be one of state_abbrev: %1")
+                         .arg(m_lists.mailingStates().join(QStringLiteral(", "))));
+    const CellValue agency = valueOf("agency_cd");
+    if (!agency.isNull() && !m_lists.hasAgency(agency.toText())) {
+        const QStringList agencies = m_lists.agencies();
+        refuse(line, QStringLiteral("agency_cd"), agency.toText(),
+               agencies.isEmpty()       ? QStringLiteral("agency_db holds no agency: enter the agencies first")
+               : agencies.size() <= 20 ? QStringLiteral("the agency must be one of agency_db: %1")
+                                             .arg(agencies.join(QStringLiteral(", ")))
+                                       : QStringLiteral("the agency must be one of the %1 agency codes of agency_db")
+                                             .arg(agencies.size()));
+    }
+    return m_lineProblems > 0;
+}
+
 ImportReport ImportRun::run(const QString &path)
 {
     m_fileName = QFileInfo(path).fileName();
@@ -419,9 +495,10 @@ ImportReport ImportRun::run(const QString &path)
     }
     bool databaseFailed = !prepareStatements();
     CsvReader reader;
+    reader.setEncoding(m_encoding);
     const bool read = !databaseFailed && reader.read(path, [&](const CsvReader::Record &record) {
         if (!m_headerTaken)
-            return takeHeader(record);
+            return takeHeader(record, reader.separator());
         if (takeLine(record))
             return true;
         databaseFailed = true;
@@ -467,5 +544,5 @@ CsvImport::CsvImport(Connection &connection, const ExchangeTable &table) : m_con
 
 ImportReport CsvImport::run(const QString &path)
 {
-    return ImportRun(m_connection, m_table, m_replace, m_dryRun).run(path);
+    return ImportRun(m_connection, m_table, m_replace, m_dryRun, m_encoding).run(path);
 }

@@ -2,6 +2,7 @@
 
 #include "ExchangeTable.h"
 #include "ImportReport.h"
+#include "TextEncoding.h"
 
 class Connection;
 
@@ -9,10 +10,13 @@ class Connection;
 // header line names the table's columns, in any order and any case; every
 // value is stored as if the operator typed it into the worksheet (the column's
 // type, width and places, its validation rule, its edit mask), and a missing
-// crop code is "041". A history row needs its producer in producer_info; a row
-// whose key is taken already is refused unless replacing is asked for. All or
-// nothing: the rows are written under one savepoint and committed only when
-// every line is good.
+// crop code is "041". Codes a spreadsheet turned into numbers get their
+// leading zeros back, and in a semicolon-separated file a number may have a
+// decimal comma. A producer's farming county, mailing state and agency must be
+// ones the worksheet's lists offer. A history row needs its producer in
+// producer_info; a row whose key is taken already is refused unless replacing
+// is asked for. All or nothing: the rows are written under one savepoint and
+// committed only when every line is good.
 class CsvImport
 {
 public:
@@ -25,6 +29,8 @@ public:
     void setReplace(bool replace) { m_replace = replace; }
     // Check every line and report, writing nothing.
     void setDryRun(bool dryRun) { m_dryRun = dryRun; }
+    // The file's encoding; UTF-8 unless told.
+    void setEncoding(TextEncoding encoding) { m_encoding = encoding; }
 
     ImportReport run(const QString &path);
 
@@ -33,4 +39,5 @@ private:
     ExchangeTable m_table;
     bool m_replace = false;
     bool m_dryRun = false;
+    TextEncoding m_encoding = TextEncoding::Utf8;
 };

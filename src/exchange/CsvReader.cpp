@@ -1,8 +1,9 @@
 #include "CsvReader.h"
 
+#include "FieldDecoder.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <csv.h>
 
@@ -40,8 +41,10 @@ int noSpace(unsigned char)
 // What the parser's callbacks collect while one line is fed to it.
 struct Collector
 {
+    explicit Collector(TextEncoding encoding) : decoder(encoding) {}
+
     const std::function<bool(const CsvReader::Record &)> *take = nullptr;
-    QStringDecoder decoder{QStringDecoder::Utf8};
+    FieldDecoder decoder;
     CsvReader::Record record;
     long line = 0;           // the line being fed
     long breaksInRecord = 0; // line breaks inside the quoted fields of the record so far
@@ -62,12 +65,9 @@ struct Collector
             record.fields.append(QString::fromLatin1(data, qsizetype(size)));
             return;
         }
-        decoder.resetState();
-        QString text = decoder(QByteArrayView(data, qsizetype(size)));
-        if (decoder.hasError()) {
-            record.notUtf8.append(int(record.fields.size()));
-            text.clear();
-        }
+        QString text;
+        if (!decoder.decode(data, size, &text))
+            record.undecodable.append(int(record.fields.size()));
         record.fields.append(text);
     }
 
@@ -78,10 +78,10 @@ struct Collector
         bool blank = true;
         for (const QString &field : std::as_const(record.fields))
             blank = blank && field.isEmpty();
-        if ((!blank || !record.notUtf8.isEmpty()) && !stopped && !(*take)(record))
+        if ((!blank || !record.undecodable.isEmpty()) && !stopped && !(*take)(record))
             stopped = true;
         record.fields.clear();
-        record.notUtf8.clear();
+        record.undecodable.clear();
         breaksInRecord = 0;
     }
 };
@@ -113,6 +113,11 @@ bool CsvReader::read(const QString &path, const std::function<bool(const Record 
         return false;
     }
     const qsizetype start = bytes.startsWith(byteOrderMark) ? 3 : 0;
+    if (start > 0 && m_encoding != TextEncoding::Utf8) {
+        m_error = QStringLiteral("%1 begins with the byte-order mark of UTF-8: it is UTF-8 text, not %2")
+                      .arg(name, textEncodingName(m_encoding));
+        return false;
+    }
     m_separator = separatorOf(bytes, start);
 
     csv_parser parser;
@@ -122,7 +127,12 @@ bool CsvReader::read(const QString &path, const std::function<bool(const Record 
     }
     csv_set_delim(&parser, static_cast<unsigned char>(m_separator));
     csv_set_space_func(&parser, noSpace);
-    Collector collector;
+    Collector collector(m_encoding);
+    if (!collector.decoder.isReady()) {
+        m_error = QStringLiteral("cannot read %1: %2").arg(path, collector.decoder.error());
+        csv_free(&parser);
+        return false;
+    }
     collector.take = &take;
 
     // Fed line by line, so that a record knows the line it ends on. A line

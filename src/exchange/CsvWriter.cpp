@@ -4,13 +4,16 @@
 
 #include <csv.h>
 
+#include <cerrno>
+#include <cstring>
+
 CsvWriter::CsvWriter(QIODevice &device) : m_device(device)
 {
 }
 
 void CsvWriter::writeByteOrderMark()
 {
-    m_ok = m_ok && m_device.write("\xEF\xBB\xBF", 3) == 3;
+    write(QByteArrayView("\xEF\xBB\xBF", 3));
 }
 
 void CsvWriter::appendField(const QString &field)
@@ -37,5 +40,15 @@ void CsvWriter::writeRecord(const QStringList &fields)
         appendField(fields.at(i));
     }
     m_line += "\r\n";
-    m_ok = m_ok && m_device.write(m_line) == m_line.size();
+    write(m_line);
+}
+
+void CsvWriter::write(QByteArrayView bytes)
+{
+    if (!m_ok)
+        return;
+    errno = 0;
+    m_ok = m_device.write(bytes.data(), bytes.size()) == bytes.size();
+    if (!m_ok)
+        m_failure = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : m_device.errorString();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
 #include <QStringList>
 
 class QIODevice;
@@ -18,12 +20,16 @@ public:
     void writeRecord(const QStringList &fields);
     // False once a write failed.
     bool ok() const { return m_ok; }
+    // Why the write failed, in the system's words ("No space left on device").
+    QString failure() const { return m_failure; }
 
 private:
     void appendField(const QString &field);
+    void write(QByteArrayView bytes);
 
     QIODevice &m_device;
     QByteArray m_line;
     QByteArray m_quoted;
     bool m_ok = true;
+    QString m_failure;
 };

@@ -100,7 +100,11 @@ long TableExport::write(const QString &path, Format format)
         });
         if (!read && select.failed())
             return failed(m_table.table());
-        if (!writer.ok() || !file.commit()) {
+        if (!writer.ok()) {
+            m_error = QStringLiteral("cannot write %1: %2").arg(path, writer.failure());
+            return -1;
+        }
+        if (!file.commit()) {
             m_error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
             return -1;
         }

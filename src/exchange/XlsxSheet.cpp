@@ -1,23 +1,148 @@
 #include "XlsxSheet.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "Characters.h"
+#include "TemporaryBeside.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <locale.h>
+#include <unistd.h>
 
 namespace {
 
 // The digits a double carries faithfully.
 const int doubleDigits = 15;
+// Column widths, in the widths of a digit: room beside the widest value, and
+// no wider than a screen shows comfortably.
+const int widthMargin = 2;
+const int widestColumn = 80;
+
+// The library writes numbers with the C library's printf, which follows the
+// program's locale: under German settings 0.05 would go into the file as
+// "0,05", which no spreadsheet reads. Its calls run with C numbers.
+class CNumbers
+{
+public:
+    CNumbers()
+    {
+        // Made once: a sheet switches for every number it writes.
+        static const locale_t numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+        if (numbers)
+            m_previous = uselocale(numbers);
+    }
+    ~CNumbers()
+    {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    locale_t m_previous = nullptr;
+};
+
+// Takes what the library writes on standard error while it lives: the
+// library reports a failed file there itself, in lines of its own making,
+// where the system's reason stands ("System error = No space left on
+// device"). The program reports the failure in its own words instead.
+class LibraryMessages
+{
+public:
+    LibraryMessages()
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        // A library that wrote more than the pipe holds loses the rest
+        // instead of waiting for a reader.
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[1]);
+        m_reader = ends[0];
+    }
+    ~LibraryMessages()
+    {
+        restore();
+        if (m_reader >= 0)
+            close(m_reader);
+    }
+    LibraryMessages(const LibraryMessages &) = delete;
+    LibraryMessages &operator=(const LibraryMessages &) = delete;
+
+    // The system's reason the library's lines name; empty when none does.
+    QString systemReason()
+    {
+        restore();
+        if (m_reader < 0)
+            return {};
+        fcntl(m_reader, F_SETFL, O_NONBLOCK);
+        QByteArray lines;
+        char chunk[4096];
+        for (ssize_t got; (got = read(m_reader, chunk, sizeof chunk)) > 0;)
+            lines.append(chunk, qsizetype(got));
+        static const QRegularExpression reason(QStringLiteral("System error = ([^\n]*)"));
+        const QRegularExpressionMatch match = reason.match(QString::fromLocal8Bit(lines));
+        return match.hasMatch() ? match.captured(1).trimmed() : QString();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+
+    int m_saved = -1;
+    int m_reader = -1;
+};
+
+// The places after the point a cell shows of a number given as its plain
+// text: all it has, as far as the 15 digits a double carries faithfully go.
+int shownPlaces(const QString &plainText)
+{
+    const qsizetype point = plainText.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    const int places = int(plainText.size() - point - 1);
+    int wholeDigits = 0;
+    for (qsizetype at = 0; at < point; ++at) {
+        if (plainText.at(at).isDigit() && (wholeDigits > 0 || plainText.at(at) != QLatin1Char('0')))
+            ++wholeDigits;
+    }
+    if (wholeDigits > 0)
+        return std::clamp(doubleDigits - wholeDigits, 0, places);
+    int zeros = 0;
+    while (point + 1 + zeros < plainText.size() && plainText.at(point + 1 + zeros) == QLatin1Char('0'))
+        ++zeros;
+    return std::min(places, zeros + doubleDigits);
+}
+
+// The characters a number takes in its cell with that many places shown.
+int shownWidth(const QString &plainText, int places)
+{
+    const qsizetype point = plainText.indexOf(QLatin1Char('.'));
+    const int whole = int(point < 0 ? plainText.size() : point);
+    // One more for a carry of the rounding (9.99 shown as 10.0).
+    return whole + 1 + (places > 0 ? places + 1 : 0);
+}
 
 std::uint32_t little(const QByteArray &bytes, qsizetype at, int size)
 {
@@ -87,18 +212,26 @@ long completeRows(const QString &path)
 
 XlsxSheet::XlsxSheet(const QString &path, const QString &sheetName) : m_path(path)
 {
-    const QFileInfo target(path);
-    m_temporaryPath = target.dir().filePath(QStringLiteral(".%1.%2-%3.tmp")
-                                                .arg(target.fileName())
-                                                .arg(QCoreApplication::applicationPid())
-                                                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    TemporaryBeside::removeStale(QFileInfo(path).absolutePath());
+    m_temporaryPath = TemporaryBeside::pathFor(path);
+    // The library makes the file only when the sheet is complete: whether
+    // it can be made is known before the work begins.
+    QFile probe(m_temporaryPath);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(path, probe.errorString());
+        return;
+    }
+    probe.close();
+    probe.remove();
     const QByteArray file = QFile::encodeName(m_temporaryPath);
     lxw_workbook_options options{};
     // Rows go to disk as they are written, so a large sheet needs little memory.
     options.constant_memory = LXW_TRUE;
+    LibraryMessages messages;
     m_workbook = workbook_new_opt(file.constData(), &options);
     if (!m_workbook) {
-        m_error = QStringLiteral("cannot begin the workbook %1").arg(path);
+        const QString reason = messages.systemReason();
+        m_error = QStringLiteral("cannot begin the workbook %1%2").arg(path, reason.isEmpty() ? QString() : ": " + reason);
         return;
     }
     m_sheet = workbook_add_worksheet(m_workbook, sheetName.toUtf8().constData());
@@ -111,6 +244,8 @@ XlsxSheet::XlsxSheet(const QString &path, const QString &sheetName) : m_path(pat
 XlsxSheet::~XlsxSheet()
 {
     if (m_workbook) {
+        // An abandoned workbook: whatever the library says of it is of no use.
+        const LibraryMessages messages;
         workbook_close(m_workbook);
         QFile::remove(m_temporaryPath);
     }
@@ -123,19 +258,11 @@ void XlsxSheet::note(int status)
                       .arg(m_path, QString::fromLatin1(lxw_strerror(static_cast<lxw_error>(status))));
 }
 
-bool XlsxSheet::fitsDouble(const QString &plainText)
+void XlsxSheet::widen(int column, int characters)
 {
-    int digits = 0;
-    bool leading = true;
-    for (const QChar c : plainText) {
-        if (!c.isDigit())
-            continue;
-        if (leading && c == QLatin1Char('0'))
-            continue;
-        leading = false;
-        ++digits;
-    }
-    return digits <= doubleDigits;
+    if (column >= int(m_widths.size()))
+        m_widths.resize(size_t(column) + 1, 0);
+    m_widths[size_t(column)] = std::max(m_widths[size_t(column)], characters);
 }
 
 lxw_format *XlsxSheet::placesFormat(int places)
@@ -165,6 +292,11 @@ void XlsxSheet::writeText(int row, int column, const QString &text)
     if (!m_sheet || text.isNull())
         return;
     countRow(row);
+    // The widest line of the text, by the characters a reader sees.
+    int characters = 0;
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n')))
+        characters = std::max(characters, int(Characters::count(line)));
+    widen(column, characters);
     note(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), nullptr));
 }
 
@@ -173,13 +305,10 @@ void XlsxSheet::writeNumber(int row, int column, const Decimal &value)
     if (!m_sheet || value.isNull())
         return;
     const QString text = value.toString();
-    if (!fitsDouble(text)) {
-        writeText(row, column, text);
-        return;
-    }
     countRow(row);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const int places = point < 0 ? 0 : int(text.size() - point - 1);
+    const int places = shownPlaces(text);
+    widen(column, shownWidth(text, places));
+    const CNumbers numbers;
     note(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), *value.toDouble(), placesFormat(places)));
 }
 
@@ -188,6 +317,7 @@ void XlsxSheet::writeDate(int row, int column, const QDate &date)
     if (!m_sheet || !date.isValid())
         return;
     countRow(row);
+    widen(column, int(QStringLiteral("yyyy-mm-dd").size()));
     lxw_datetime day{date.year(), date.month(), date.day(), 0, 0, 0.0};
     note(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &day, m_dateFormat));
 }
@@ -202,8 +332,20 @@ bool XlsxSheet::finish()
 {
     if (!m_workbook)
         return false;
+    const CNumbers numbers;
+    for (size_t column = 0; column < m_widths.size(); ++column) {
+        if (m_widths[column] > 0)
+            worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column),
+                                 std::min(m_widths[column] + widthMargin, widestColumn), nullptr);
+    }
+    LibraryMessages messages;
     const lxw_error closed = workbook_close(m_workbook);
     m_workbook = nullptr;
+    if (closed != LXW_NO_ERROR && m_error.isEmpty()) {
+        const QString reason = messages.systemReason();
+        if (!reason.isEmpty())
+            m_error = QStringLiteral("cannot write %1: %2").arg(m_path, reason);
+    }
     note(closed);
     if (m_error.isEmpty() && completeRows(m_temporaryPath) != m_rowsWritten)
         m_error = QStringLiteral("cannot write %1: the workbook was cut short (is the disk full?)").arg(m_path);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <map>
+#include <vector>
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -13,9 +14,11 @@ struct lxw_format;
 
 // A workbook of one sheet, written row by row. It is built in a temporary
 // file beside its place and takes that place only when complete, so a
-// failure never leaves half a file. Numbers are spreadsheet numbers, shown
-// with the places they carry, unless a double would lose digits of them
-// (more than 15 significant digits): those are written as their exact text.
+// failure never leaves half a file. Numbers are spreadsheet numbers (the
+// nearest double: where a figure has more than the 15 significant digits a
+// double keeps, its exact digits stay in the CSV and JSON outputs), shown
+// with the places they carry as far as those digits go. Each column is as
+// wide as its widest value.
 class XlsxSheet
 {
 public:
@@ -39,12 +42,10 @@ public:
     bool finish();
     QString error() const { return m_error; }
 
-    // Whether a double keeps every digit of the value, given as its plain text.
-    static bool fitsDouble(const QString &plainText);
-
 private:
     lxw_format *placesFormat(int places);
     void countRow(int row);
+    void widen(int column, int characters);
     void note(int status);
 
     QString m_path;
@@ -53,6 +54,8 @@ private:
     lxw_worksheet *m_sheet = nullptr;
     lxw_format *m_dateFormat = nullptr;
     std::map<int, lxw_format *> m_placesFormats;
+    // The characters of each column's widest value.
+    std::vector<int> m_widths;
     QString m_error;
     // The rows that hold a cell, for the check of the finished file.
     int m_lastRow = -1;

@@ -1,5 +1,6 @@
 #include "DataViewFieldEditor.h"
 
+#include "CharacterLimitValidator.h"
 #include "DataViewBuffer.h"
 
 #include <QComboBox>
@@ -54,7 +55,7 @@ QWidget *DataViewFieldEditor::create(QWidget *parent, DataViewBuffer &buffer, co
     if (style.kind == DataViewEditStyle::Kind::EditMask)
         line->setInputMask(inputMask(style.mask));
     else if (style.limit > 0)
-        line->setMaxLength(style.limit);
+        line->setValidator(new CharacterLimitValidator(style.limit, line));
     if (isNumberColumn(buffer, field.name))
         line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return line;

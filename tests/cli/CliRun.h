@@ -22,3 +22,11 @@ QStringList connectionOptions(const QString &dbms, const QString &database, cons
 // instead of the pipe.
 CliRun runCli(const QStringList &arguments, const QString &home, qint64 limitFileBytes = 0,
               const QString &outputFile = QString());
+
+// The exit status of runCliOnFullDisk when the system lets it make no full disk.
+constexpr int fullDiskUnavailable = 97;
+
+// Runs tuvary-cli as runCli does, with `fullFolder` (an existing folder) a
+// file system of its own that is full; exit status fullDiskUnavailable when
+// none can be made here.
+CliRun runCliOnFullDisk(const QStringList &arguments, const QString &home, const QString &fullFolder);

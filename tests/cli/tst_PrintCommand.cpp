@@ -227,8 +227,9 @@ void PrintCommandTest::fileThatCannotBeWritten()
     QVERIFY(fixture.ready);
     const QString out = fixture.home.filePath("no-such-folder/agreement.pdf");
     const CliRun run = runPrint(QStringList{"agreement", "--out", out} + fixture.producer("111"), fixture.home.path());
-    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.exitCode, 3);
     QVERIFY2(cliError(run).contains(out), qPrintable(cliError(run)));
+    QVERIFY2(cliError(run).contains("No such file or directory"), qPrintable(cliError(run)));
 }
 
 QTEST_GUILESS_MAIN(PrintCommandTest)

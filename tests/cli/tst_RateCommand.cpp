@@ -319,9 +319,11 @@ void RateCommandTest::outputThatCannotBeWritten()
     QVERIFY(fixture.ready);
     const QString output = fixture.home.filePath("rated.jsonl");
     const CliRun run = runRate(QStringList{"--all"} + fixture.connectionOptions(), fixture.home.path(), 1000, output);
-    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.errLines.size(), 1);
-    QVERIFY2(run.errLines.first().contains("cannot write"), qPrintable(run.errLines.first()));
+    // The system's reason: the size limit stands for a full disk here.
+    QVERIFY2(run.errLines.first().contains("cannot write the output: File too large"),
+             qPrintable(run.errLines.first()));
 }
 
 void RateCommandTest::hostileStoredValuesReadAlike_data()

@@ -44,12 +44,17 @@ const char historySql[] = "SELECT year, ssn_taxid, stat_code, county_code, crop_
                           "acres_plt, yield FROM farm_info ORDER BY ssn_taxid, year";
 
 // A database with producers 111 and 112 of county 46/017; 111 has its 2019
-// row (liability 100) committed.
+// row (liability 100) committed. The worksheet's lists offer the counties
+// 46/017 and 06/001, the mailing states SD and CA and the agency MRC-0105.
 struct Fixture
 {
     explicit Fixture(const QString &backend) : db(backend)
     {
         ready = db.isReady()
+                && db.exec("INSERT INTO st_cnty (state_code, state_name, county_code, county_name) VALUES "
+                           "('46', 'South Dakota', '017', 'Buffalo'), ('06', 'California', '001', 'Alameda')")
+                && db.exec("INSERT INTO state_abbrev (state_abbrev) VALUES ('SD'), ('CA')")
+                && db.exec("INSERT INTO agency_db (agency_cd, agency_nm) VALUES ('MRC-0105', 'Missouri River')")
                 && db.exec("INSERT INTO producer_info (ssn_taxid, state_code, county_code, last_name) VALUES "
                            "('111', '46', '017', 'Kvale'), ('112', '46', '017', 'Berg')")
                 && db.exec("INSERT INTO farm_info (year, ssn_taxid, stat_code, county_code, crop_code, liability) "
@@ -66,12 +71,19 @@ struct Fixture
         return path;
     }
 
-    ImportReport import(ExchangeTable::Kind kind, const QString &path, bool replace = false, bool dryRun = false)
+    ImportReport import(ExchangeTable::Kind kind, const QString &path, bool replace = false, bool dryRun = false,
+                        TextEncoding encoding = TextEncoding::Utf8)
     {
         CsvImport import(db.connection(), ExchangeTable(kind));
         import.setReplace(replace);
         import.setDryRun(dryRun);
+        import.setEncoding(encoding);
         return import.run(path);
+    }
+
+    ImportReport producers(const QByteArray &content, TextEncoding encoding = TextEncoding::Utf8)
+    {
+        return import(ExchangeTable::Kind::Producers, file(content), false, false, encoding);
     }
 
     ImportReport history(const QByteArray &content, bool replace = false, bool dryRun = false)
@@ -117,6 +129,15 @@ private slots:
     void filesThatAreRefusedWhole_data();
     void filesThatAreRefusedWhole();
     void reportNamesTheFirstHundredBadLines();
+    void producerCodesAndLists_data();
+    void producerCodesAndLists();
+    void historyFindsItsProducerAfterPadding();
+    void encodings_data();
+    void encodings();
+    void byteOrderMarkMeansUtf8();
+    void limitsCountCharacters_data();
+    void limitsCountCharacters();
+    void hugeValuesAreReportedShort();
 };
 
 void CsvImportTest::readsWhatSpreadsheetsWrite()
@@ -158,20 +179,45 @@ void CsvImportTest::valuesAsTyped_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");  // empty when refused
     QTest::addColumn<QString>("refusal"); // a piece of the reason
+    QTest::addColumn<QChar>("separator");
 
     const QString negative = QStringLiteral("You must enter 0 or a number > 0");
-    QTest::newRow("negative liability") << "liability" << "-5" << "" << negative;
-    QTest::newRow("liability below zero by less than a cent") << "liability" << "-0.004" << "" << negative;
-    QTest::newRow("empty liability") << "liability" << "" << "null" << "";
-    QTest::newRow("zero liability") << "liability" << "0" << "0.00" << "";
-    QTest::newRow("half a cent rounds up") << "liability" << "1250.005" << "1250.01" << "";
-    QTest::newRow("negative premium rounds away from zero") << "premium" << "-2.345" << "-2.35" << "";
-    QTest::newRow("yield wider than its column") << "yield" << "123456789" << "" << "at most 8 digits before the point";
-    QTest::newRow("decimal comma") << "acres_plt" << "12,5" << "" << "takes a number";
-    QTest::newRow("year with a fraction") << "year" << "2020.5" << "" << "takes a whole number";
-    QTest::newRow("crop code left empty") << "crop_code" << "" << "041" << "";
-    QTest::newRow("crop code given") << "crop_code" << "042" << "042" << "";
-    QTest::newRow("crop code too wide") << "crop_code" << "04100" << "" << "at most 4 characters";
+    const QString thousands = QStringLiteral("without thousands separators");
+    // Semicolons, as where the comma is the decimal point, unless the row says otherwise.
+    const auto row = [](const char *name, const QString &column, const QString &typed, const QString &stored,
+                        const QString &refusal, QChar separator = QLatin1Char(';')) {
+        QTest::newRow(name) << column << typed << stored << refusal << separator;
+    };
+    row("negative liability", "liability", "-5", "", negative);
+    row("liability below zero by less than a cent", "liability", "-0.004", "", negative);
+    row("empty liability", "liability", "", "null", "");
+    row("zero liability", "liability", "0", "0.00", "");
+    row("half a cent rounds up", "liability", "1250.005", "1250.01", "");
+    row("negative premium rounds away from zero", "premium", "-2.345", "-2.35", "");
+    row("yield wider than its column", "yield", "123456789", "", "at most 8 digits before the point");
+    row("decimal comma", "acres_plt", "12,5", "12.50", "");
+    row("decimal comma rounds", "liability", "1234,565", "1234.57", "");
+    row("negative decimal comma", "premium", "-0,5", "-0.50", "");
+    row("decimal point in a semicolon file", "liability", "1500.125", "1500.13", "");
+    row("thousands point and decimal comma", "liability", "1.234,56", "", thousands);
+    row("thousands comma and decimal point", "liability", "1,234.56", "", thousands);
+    row("two commas", "liability", "1,234,567", "", thousands);
+    row("two points", "liability", "1.234.567", "", thousands);
+    row("thousands space", "liability", "1 234,56", "", thousands);
+    row("thousands no-break space", "liability", QString::fromUtf8("1\u00a0234,56"), "", thousands);
+    row("thousands apostrophe", "liability", "1'234.56", "", thousands);
+    row("comma in a comma-separated file", "acres_plt", "12,5", "", "only in a file separated by semicolons",
+        QLatin1Char(','));
+    row("point in a comma-separated file", "acres_plt", "12.5", "12.50", "", QLatin1Char(','));
+    row("year with a fraction", "year", "2020.5", "", "takes a whole number");
+    row("year with a decimal comma", "year", "2020,5", "", "takes a whole number");
+    row("crop code left empty", "crop_code", "", "041", "");
+    row("crop code given", "crop_code", "042", "042", "");
+    row("crop code a spreadsheet made a number", "crop_code", "41", "041", "");
+    row("crop code of one digit", "crop_code", "1", "001", "");
+    row("crop code too wide", "crop_code", "04100", "", "at most 4 characters");
+    row("crop code not all digits", "crop_code", "4a", "4a", "");
+    row("state code a spreadsheet made a number", "stat_code", "046", "", "at most 2 characters");
 }
 
 void CsvImportTest::valuesAsTyped()
@@ -180,6 +226,7 @@ void CsvImportTest::valuesAsTyped()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     QFETCH(QString, refusal);
+    QFETCH(QChar, separator);
     Fixture fixture(QStringLiteral("sqlite"));
     QVERIFY(fixture.ready);
     QStringList header{"year", "ssn_taxid", "stat_code", "county_code"};
@@ -190,8 +237,12 @@ void CsvImportTest::valuesAsTyped()
         header << column;
         values << typed;
     }
-    // Semicolons, as where the comma is the decimal point.
-    const ImportReport report = fixture.history((header.join(';') + "\n" + values.join(';') + "\n").toUtf8());
+    for (QString &value : values) {
+        if (value.contains(separator))
+            value = QLatin1Char('"') + value + QLatin1Char('"');
+    }
+    const ImportReport report =
+        fixture.history((header.join(separator) + "\n" + values.join(separator) + "\n").toUtf8());
     if (refusal.isEmpty()) {
         QVERIFY2(report.succeeded(), problemsText(report));
         const bool decimal = column != QLatin1String("year") && column != QLatin1String("crop_code");
@@ -355,6 +406,12 @@ void CsvImportTest::filesThatAreRefusedWhole_data()
     QTest::newRow("empty file") << QByteArray() << "in.csv is empty";
     QTest::newRow("unclosed quote") << QByteArray("year,ssn_taxid,stat_code,county_code\n2020,\"111,46,017\n")
                                     << "the record from line 2 on is never closed";
+    QTest::newRow("UTF-8 saved again as Windows-1252")
+        << QByteArray("\xC3\xAF\xC2\xBB\xC2\xBFyear,ssn_taxid,stat_code,county_code\n")
+        << "a spreadsheet read this UTF-8 file as Windows-1252 text";
+    QTest::newRow("header no UTF-8") << QByteArray("year,ssn_taxid,stat_code,county_code,Jahr\xe4\n")
+                                     << "in.csv line 1: the header \"year,ssn_taxid,stat_code,county_code,Jahr\\xE4\" is "
+                                        "no utf-8 text";
     QTest::newRow("quote inside a field") << QByteArray("year,ssn_taxid,stat_code,county_code\n2020,1\"11,46,017\n")
                                           << "in.csv line 2: this is no valid CSV";
 }
@@ -390,8 +447,204 @@ void CsvImportTest::reportNamesTheFirstHundredBadLines()
     const ImportReport tail = fixture.history(historyHeader.toUtf8() + "\n2001,M\xe4rz,46,017,1\n2002,111,46\n");
     QCOMPARE(tail.problems.size(), 2);
     QCOMPARE(tail.problems.at(0).column, "ssn_taxid");
+    QCOMPARE(tail.problems.at(0).value, "M\\xE4rz");
     QVERIFY2(tail.problems.at(0).reason.contains("no UTF-8 text"), problemsText(tail));
     QCOMPARE(tail.problems.at(1).reason, "the line has 3 fields; the header names 5 columns");
+}
+
+void CsvImportTest::producerCodesAndLists_data()
+{
+    QTest::addColumn<QString>("fields"); // state_code;county_code;zip_code;state_abbrev;agency_cd
+    QTest::addColumn<QString>("stored"); // empty when refused
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("as the worksheet writes them") << "46;017;57341;SD;MRC-0105" << "46|017|57341|SD|MRC-0105";
+    QTest::newRow("zeros lost in a spreadsheet") << "6;1;2134;CA;" << "06|001|02134|CA|null";
+    QTest::newRow("zip code of three digits") << "46;17;501;SD;" << "46|017|00501|SD|null";
+    QTest::newRow("zip code of two digits stays") << "46;17;57;SD;" << "46|017|57|SD|null";
+    QTest::newRow("zip code with its four") << "46;17;05301-1234;SD;" << "46|017|05301-1234|SD|null";
+    QTest::newRow("no mailing state, no agency") << "46;017;;;" << "46|017|null|null|null";
+    QTest::newRow("county of another state")
+        << "06;017;;;" << "" << "state_code, county_code" << "06, 017" << "st_cnty has no county with state code 06";
+    QTest::newRow("county no list holds")
+        << "46;999;;;" << "" << "state_code, county_code" << "46, 999" << "must be a farming state and county";
+    QTest::newRow("county code with a space") << "46; 17;;;" << "" << "state_code, county_code" << "46,  17"
+                                              << "st_cnty has no county";
+    QTest::newRow("mailing state no list holds")
+        << "46;017;;XX;" << "" << "state_abbrev" << "XX" << "must be one of state_abbrev: CA, SD";
+    QTest::newRow("mailing state in lower case")
+        << "46;017;;sd;" << "" << "state_abbrev" << "sd" << "must be one of state_abbrev";
+    QTest::newRow("agency no list holds")
+        << "46;017;;SD;MRC-9999" << "" << "agency_cd" << "MRC-9999" << "must be one of agency_db: MRC-0105";
+}
+
+void CsvImportTest::producerCodesAndLists()
+{
+    QFETCH(QString, fields);
+    QFETCH(QString, stored);
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    const ImportReport report = fixture.producers(
+        "ssn_taxid;state_code;county_code;zip_code;state_abbrev;agency_cd\n300;" + fields.toUtf8() + "\n");
+    const QString sql = QStringLiteral("SELECT state_code, county_code, zip_code, state_abbrev, agency_cd FROM "
+                                       "producer_info WHERE ssn_taxid = '300'");
+    if (!stored.isEmpty()) {
+        QVERIFY2(report.succeeded(), problemsText(report));
+        QCOMPARE(rows(fixture.db.connection(), sql), QStringList{stored});
+        return;
+    }
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, refusal);
+    QVERIFY2(report.badLines == 1 && report.problems.size() == 1, problemsText(report));
+    QCOMPARE(report.problems.first().line, 2);
+    QCOMPARE(report.problems.first().column, column);
+    QCOMPARE(report.problems.first().value, value);
+    QVERIFY2(report.problems.first().reason.contains(refusal), problemsText(report));
+    QCOMPARE(rows(fixture.db.connection(), sql), QStringList());
+}
+
+void CsvImportTest::historyFindsItsProducerAfterPadding()
+{
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    // As a spreadsheet saves the exported history: 46/017 became 46/17, crop 041 became 41.
+    const ImportReport report = fixture.history("year,ssn_taxid,stat_code,county_code,crop_code,liability\n"
+                                                "2020,111,46,17,41,10\n2021,112,46,17,,20\n");
+    QVERIFY2(report.succeeded(), problemsText(report));
+    QCOMPARE(report.inserted, 2);
+    QCOMPARE(rows(fixture.db.connection(),
+                  "SELECT year, ssn_taxid, stat_code, county_code, crop_code FROM farm_info WHERE year > 2019 "
+                  "ORDER BY year"),
+             (QStringList{"2020|111|46|017|041", "2021|112|46|017|041"}));
+}
+
+void CsvImportTest::encodings_data()
+{
+    QTest::addColumn<QByteArray>("lastName"); // the bytes in the file
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("stored"); // empty when refused
+    QTest::addColumn<QString>("shown");  // the value the report shows
+    QTest::newRow("UTF-8") << QByteArray("Jos\xC3\xA9 \xF0\x9F\x8C\xBD") << "utf-8"
+                           << QString::fromUtf8("José 🌽") << "";
+    QTest::newRow("Latin-1 at the end") << QByteArray("Jos\xE9") << "utf-8" << "" << "Jos\\xE9";
+    QTest::newRow("Latin-1 at the start") << QByteArray("\xC9mile") << "utf-8" << "" << "\\xC9mile";
+    QTest::newRow("Latin-1 inside") << QByteArray("Pe\xF1" "a Farms") << "utf-8" << "" << "Pe\\xF1a Farms";
+    QTest::newRow("unfinished sequence at the end") << QByteArray("Jos\xC3") << "utf-8" << "" << "Jos\\xC3";
+    QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF" "b") << "utf-8" << "" << "a\\xC0\\xAFb";
+    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80") << "utf-8" << "" << "a\\xED\\xA0\\x80";
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << "utf-8" << ""
+                                     << "\\xF4\\x90\\x80\\x80";
+    QTest::newRow("backslash beside a bad byte") << QByteArray("C:\\\xE9") << "utf-8" << "" << "C:\\\\\\xE9";
+    QTest::newRow("good text beside a bad byte") << QByteArray("\xC3\xA9\xE9") << "utf-8" << ""
+                                                  << QString::fromUtf8("é\\xE9");
+    QTest::newRow("Windows-1252") << QByteArray("Jos\xE9 \x80\x93") << "windows-1252"
+                                  << QString::fromUtf8("José €“") << "";
+    QTest::newRow("Windows-1252 undefined byte") << QByteArray("a\x81" "b\x8D") << "windows-1252" << ""
+                                                 << "a\\x81b\\x8D";
+    QTest::newRow("Latin-1") << QByteArray("Jos\xE9 \xFF") << "latin1" << QString::fromUtf8("José ÿ") << "";
+    QTest::newRow("UTF-8 read as Latin-1") << QByteArray("Jos\xC3\xA9") << "latin1" << QString::fromUtf8("JosÃ©")
+                                           << "";
+}
+
+void CsvImportTest::encodings()
+{
+    QFETCH(QByteArray, lastName);
+    QFETCH(QString, encoding);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    const ImportReport report =
+        fixture.producers("ssn_taxid,state_code,county_code,last_name,city\n301,46,017," + lastName + ",Gann Valley\n",
+                          *textEncodingNamed(encoding));
+    const QString sql = QStringLiteral("SELECT last_name, city FROM producer_info WHERE ssn_taxid = '301'");
+    if (!stored.isEmpty()) {
+        QVERIFY2(report.succeeded(), problemsText(report));
+        QCOMPARE(rows(fixture.db.connection(), sql), QStringList{stored + "|Gann Valley"});
+        return;
+    }
+    QVERIFY2(report.badLines == 1 && report.problems.size() == 1, problemsText(report));
+    QCOMPARE(report.problems.first().column, "last_name");
+    QCOMPARE(report.problems.first().value, shown);
+    QVERIFY2(report.problems.first().reason.contains(encoding == "utf-8" ? "no UTF-8 text" : "no windows-1252 text"),
+             problemsText(report));
+    QCOMPARE(rows(fixture.db.connection(), sql), QStringList());
+}
+
+void CsvImportTest::byteOrderMarkMeansUtf8()
+{
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    const ImportReport report =
+        fixture.producers("\xEF\xBB\xBFssn_taxid,state_code,county_code\n301,46,017\n", TextEncoding::Windows1252);
+    QCOMPARE(report.fileError, "in.csv begins with the byte-order mark of UTF-8: it is UTF-8 text, not windows-1252");
+    QVERIFY(!report.written);
+}
+
+void CsvImportTest::limitsCountCharacters_data()
+{
+    TestDatabase::addBackendColumn();
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<bool>("taken");
+    const QString corn = QString::fromUtf8("🌽");
+    for (const QString &backend : TestDatabase::backends()) {
+        // Two UTF-16 units a character: the unit count is twice the limit.
+        QTest::newRow(qPrintable("zip code of 15 emoji/" + backend)) << backend << "zip_code" << 15 << true;
+        QTest::newRow(qPrintable("zip code of 16 emoji/" + backend)) << backend << "zip_code" << 16 << false;
+        QTest::newRow(qPrintable("last name of 40 emoji/" + backend)) << backend << "last_name" << 40 << true;
+        QTest::newRow(qPrintable("last name of 41 emoji/" + backend)) << backend << "last_name" << 41 << false;
+    }
+}
+
+void CsvImportTest::limitsCountCharacters()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, column);
+    QFETCH(int, characters);
+    QFETCH(bool, taken);
+    Fixture fixture(backend);
+    QVERIFY(fixture.ready);
+    const QString value = QString::fromUtf8("🌽").repeated(characters);
+    const ImportReport report = fixture.producers(
+        QStringLiteral("ssn_taxid,state_code,county_code,%1\n302,46,017,%2\n").arg(column, value).toUtf8());
+    const QString length = backend == "sqlite" ? "length" : "char_length";
+    const QString sql =
+        QStringLiteral("SELECT %1, %2(%1) FROM producer_info WHERE ssn_taxid = '302'").arg(column, length);
+    if (taken) {
+        QVERIFY2(report.succeeded(), problemsText(report));
+        // Stored whole, as the database counts it.
+        QCOMPARE(rows(fixture.db.connection(), sql), QStringList{value + "|" + QString::number(characters)});
+        return;
+    }
+    QVERIFY2(report.badLines == 1, problemsText(report));
+    QVERIFY2(report.problems.first().reason.contains(QStringLiteral("has %1.").arg(characters)), problemsText(report));
+    QCOMPARE(rows(fixture.db.connection(), sql), QStringList());
+}
+
+void CsvImportTest::hugeValuesAreReportedShort()
+{
+    Fixture fixture(QStringLiteral("sqlite"));
+    QVERIFY(fixture.ready);
+    const QByteArray huge(1 << 20, 'x');
+    QByteArray content = "ssn_taxid,state_code,county_code,zip_code,city\n";
+    for (int line = 0; line < 3; ++line)
+        content += "303" + QByteArray::number(line) + ",46,017," + huge + ",\xE9" + huge + "\n";
+    const ImportReport report = fixture.producers(content);
+    QCOMPARE(report.badLines, 3);
+    QCOMPARE(report.problems.size(), 6);
+    for (const ImportProblem &problem : report.problems) {
+        QVERIFY2(problem.value.size() < 100, qPrintable(problem.value.left(200)));
+        QVERIFY2(problem.reason.size() < 300, qPrintable(problem.reason.left(400)));
+    }
+    QCOMPARE(report.problems.at(0).value, QString(60, 'x') + QString::fromUtf8("… (1048576 characters)"));
+    QVERIFY2(report.problems.at(0).reason.contains("has 1048576."), qPrintable(report.problems.at(0).reason));
+    // The escaped byte counts four characters.
+    QCOMPARE(report.problems.at(1).value, "\\xE9" + QString(56, 'x') + QString::fromUtf8("… (1048580 characters)"));
+    for (const Messages::Message &message : fixture.messages.shown)
+        QVERIFY2(message.text.size() < 300, qPrintable(message.text.left(400)));
 }
 
 QTEST_GUILESS_MAIN(CsvImportTest)
