@@ -37,6 +37,9 @@ const Decimal &coverage65()
     return value;
 }
 
+// The suggested rate is quoted, shown and printed to this many places.
+constexpr int suggestedRatePlaces = 4;
+
 // Tons of silage per bushel of grain.
 const Decimal &silageTonsPerBushel()
 {
@@ -705,10 +708,12 @@ void RatingChain::wf_cupcap_functions()
 
 void RatingChain::wf_final_functions()
 {
-    id_max_increase = id_cupcap_curr / coverage65();
+    const Decimal quotient = id_cupcap_curr / coverage65();
+    id_max_increase = quotient.rounded(suggestedRatePlaces);
     if (m_record)
         recordFigure(__func__, "id_max_increase",
-                     QStringLiteral("suggested rate = %1 / 0.65 = %2").arg(text(id_cupcap_curr), text(id_max_increase)),
+                     QStringLiteral("suggested rate = %1 / 0.65 = %2, rounded to %3")
+                         .arg(text(id_cupcap_curr), text(quotient), text(id_max_increase)),
                      valueOf(id_max_increase));
 }
 

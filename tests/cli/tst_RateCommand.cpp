@@ -58,7 +58,7 @@ const QString ratedLine = QStringLiteral(
     "\"slcr_curr\":0.035,\"curr_silage_r05\":0.060,\"prev_silage_r05\":0.050,\"silage_92_rate\":0.050,"
     "\"t_yield\":100,\"aph_grain_92_ratecurr\":0.040,\"aph_grain_92_rateprev\":0.040,\"curr_nisilage_rate\":0.0600,"
     "\"bushel_loss_formulacurr\":0.03217948717948717948717948717948718,\"comparison_formulacurr\":0.0480,"
-    "\"nonloss_yrs\":8,\"yield\":100,\"cupcap_curr\":0.0480,\"max_increase\":0.07384615384615384615384615384615385,"
+    "\"nonloss_yrs\":8,\"yield\":100,\"cupcap_curr\":0.0480,\"max_increase\":0.0738,"
     "\"expire\":\"1999-03-15\",\"notices\":[]}");
 
 const QString csvHeader = QStringLiteral(
@@ -124,7 +124,7 @@ void RateCommandTest::allProducersAsCsv()
     QCOMPARE(run.outLines.size(), 5);
     QCOMPARE(run.outLines.at(0), csvHeader);
     QVERIFY2(run.outLines.at(1).startsWith("111,46,017,rated,10,1211,8,930,"), qPrintable(run.outLines.at(1)));
-    QVERIFY2(run.outLines.at(1).endsWith(",0.07384615384615384615384615384615385,1999-04-05,"),
+    QVERIFY2(run.outLines.at(1).endsWith(",0.0738,1999-04-05,"),
              qPrintable(run.outLines.at(1)));
     QCOMPARE(run.outLines.at(2), "222,46,017,no_rows" + QString(26, QLatin1Char(',')));
     QVERIFY2(run.outLines.at(3).startsWith("333,46,017,missing_rates,10,1500,0,0,"), qPrintable(run.outLines.at(3)));
@@ -438,9 +438,9 @@ void RateCommandTest::explainAsText()
         "    ii_aph_curr: APH = 1211 / 10 = 121.1, rounded to 121",
         "    ii_guarantee_curr: guarantee = 121 × 0.65 = 78.65, truncated to 78",
         "  wf_final_functions",
-        "    id_max_increase: suggested rate = 0.0480 / 0.65 = 0.07384615384615384615384615384615385",
+        "    id_max_increase: suggested rate = 0.0480 / 0.65 = 0.07384615384615384615384615384615385, rounded to 0.0738",
         "Result, branch 4: rated: every rate above 0, 10 planted years (at least 5), 8 non-loss years (at least 3)",
-        "  suggested_rate: 1999  Rate @ 75% Coverage level = 0.07384615384615384615384615384615385",
+        "  suggested_rate: 1999  Rate @ 75% Coverage level = 0.0738",
         "  t_yield_t: 1999 T-Yield = 100",
         "  aph_t: 121",
     };

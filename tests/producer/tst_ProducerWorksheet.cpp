@@ -43,7 +43,7 @@ private slots:
 namespace {
 
 const QString ssn = QStringLiteral("111223333");
-const QString ratedText = QStringLiteral("1999  Rate @ 75% Coverage level = 0.07384615384615384615384615384615385");
+const QString ratedText = QStringLiteral("1999  Rate @ 75% Coverage level = 0.0738");
 const QString missingRatesText = QStringLiteral("Selected state and county does not contain corn rates");
 
 struct Opened

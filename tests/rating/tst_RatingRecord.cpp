@@ -205,7 +205,7 @@ void RatingRecordTest::workedExample()
         {"ld_cuprate_curr", "capped comparison rate = the smaller of 0.0480 (comparison rate) and 0.0600 (silage "
                             "rate limit) = 0.0480"},
         {"id_cupcap_curr", "combined rate = the larger of 0.035 and 0.0480 = 0.0480"},
-        {"id_max_increase", "suggested rate = 0.0480 / 0.65 = 0.07384615384615384615384615384615385"},
+        {"id_max_increase", "suggested rate = 0.0480 / 0.65 = 0.07384615384615384615384615384615385, rounded to 0.0738"},
         {"idt_expire", "expiration: the sales closing date 1999-03-15 is 42 days after today 1999-02-01 (more than "
                        "29); it falls on a Monday, so the offer expires 1999-03-15"},
     };
@@ -231,7 +231,7 @@ void RatingRecordTest::workedExample()
     QCOMPARE(record.display->branch, 4);
     QCOMPARE(record.display->reason,
              "rated: every rate above 0, 10 planted years (at least 5), 8 non-loss years (at least 3)");
-    QCOMPARE(record.display->suggested_rate, "1999  Rate @ 75% Coverage level = 0.07384615384615384615384615384615385");
+    QCOMPARE(record.display->suggested_rate, "1999  Rate @ 75% Coverage level = 0.0738");
 }
 
 void RatingRecordTest::rangeBoundsMatchExactly_data()

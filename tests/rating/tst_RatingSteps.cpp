@@ -353,11 +353,15 @@ void RatingStepsTest::cupcapAndFinal_data()
     QTest::addColumn<QString>("suggestedRate");
 
     QTest::newRow("losses decide") << "0.038125" << "0.1" << "0.048" << "0.06" << "0.1"
-                                   << "0.1538461538461538461538461538461538";
+                                   << "0.1538";
     QTest::newRow("no losses: the capped comparison decides")
-        << "0" << "0" << "0.09" << "0.06" << "0.06" << "0.09230769230769230769230769230769231";
-    QTest::newRow("no comparison rate and no losses") << "0" << "0" << "0" << "0.06" << "0" << "0";
-    QTest::newRow("0.65 gives exactly 1") << "0.65" << "0" << "0" << "0.06" << "0.65" << "1";
+        << "0" << "0" << "0.09" << "0.06" << "0.06" << "0.0923";
+    QTest::newRow("no comparison rate and no losses") << "0" << "0" << "0" << "0.06" << "0" << "0.0000";
+    QTest::newRow("0.65 gives exactly 1") << "0.65" << "0" << "0" << "0.06" << "0.65" << "1.0000";
+    // 0.0802425 / 0.65 = 0.12345 exactly: the half goes away from zero, not to the even digit.
+    QTest::newRow("a half rounds up") << "0.0802425" << "0" << "0" << "0.06" << "0.0802425" << "0.1235";
+    // 0.0802424 / 0.65 = 0.1234498...
+    QTest::newRow("just under a half rounds down") << "0.0802424" << "0" << "0" << "0.06" << "0.0802424" << "0.1234";
     QTest::newRow("an empty bushel-loss rate") << "null" << "0.1" << "0.048" << "0.06" << "null" << "null";
     QTest::newRow("an empty silage limit") << "0.038125" << "0.1" << "0.048" << "null" << "null" << "null";
 }
