@@ -101,6 +101,8 @@ private slots:
     void cupcapAndFinal();
     void expire_data();
     void expire();
+    void expireInWords_data();
+    void expireInWords();
 
 private:
     Connection m_unopened;
@@ -427,6 +429,43 @@ void RatingStepsTest::expire()
     chain.wf_expire();
     QCOMPARE(chain.idt_expire, expiration);
     QTEST(chain.idt_expire.dayOfWeek(), "weekday");
+}
+
+void RatingStepsTest::expireInWords_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("salesClosing");
+    QTest::addColumn<QString>("formula");
+    QTest::newRow("ahead") << QDate(1999, 1, 4) << QDate(1999, 3, 15)
+                           << "expiration: today is 1999-01-04 and the sales closing date 1999-03-15 is 70 days away, "
+                              "more than 29 days; it falls on a Monday, so the offer expires 1999-03-15";
+    QTest::newRow("one day ahead")
+        << QDate(1999, 3, 14) << QDate(1999, 3, 15)
+        << "expiration: today is 1999-03-14 and the sales closing date 1999-03-15 is 1 day away, not more than 29 "
+           "days away; 30 days from today is 1999-04-13, a Tuesday, so the offer expires 1999-04-13";
+    QTest::newRow("today") << QDate(1999, 3, 15) << QDate(1999, 3, 15)
+                           << "expiration: today is 1999-03-15 and the sales closing date 1999-03-15 is today, not "
+                              "more than 29 days away; 30 days from today is 1999-04-14, a Wednesday, so the offer "
+                              "expires 1999-04-14";
+    QTest::newRow("passed") << QDate(2026, 12, 24) << QDate(2026, 3, 15)
+                            << "expiration: today is 2026-12-24 and the sales closing date 2026-03-15 was 284 days ago, "
+                               "not more than 29 days away; 30 days from today is 2027-01-23, a Saturday, so the offer "
+                               "expires 2027-01-25";
+}
+
+void RatingStepsTest::expireInWords()
+{
+    QFETCH(QDate, today);
+    QFETCH(QDate, salesClosing);
+    Clock::setToday(today);
+    gd_sales_closing = salesClosing;
+    const HistoryRows history;
+    RatingChain chain(history, m_unopened);
+    RatingRecord record;
+    chain.setRecord(&record);
+    chain.wf_expire();
+    QCOMPARE(record.figures.size(), 1);
+    QTEST(record.figures.first().formula, "formula");
 }
 
 QTEST_GUILESS_MAIN(RatingStepsTest)
