@@ -521,6 +521,9 @@ void RateCommandTest::explainAsJson()
         QCOMPARE(line.mid(valueAt, found.captured(2).size() + 1), found.captured(2) + QLatin1Char(','));
     }
     QCOMPARE(steps.value("display").toObject().value("branch").toInt(), 4);
+    QCOMPARE(steps.value("display").toObject().value("figures").toArray(),
+             (QJsonArray{"ii_curr_plt_cnt", "ii_nonloss_yrs"}));
+    QCOMPARE(steps.value("ssn_taxid").toString(), "111");
 }
 
 void RateCommandTest::explainWithoutHistory()
