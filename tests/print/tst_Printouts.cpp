@@ -602,10 +602,14 @@ void PrintoutsTest::agreementKeepsItsLayoutAtFullWidths()
     QString path;
     const QString text = PdfText::collapsed(printed(Document::WrittenAgreement, db, producer.key(), figures, &path));
     QCOMPARE(PdfText::pageCount(path), 1);
+    // Compared without blanks: a line may break after a hyphen inside a value.
+    const QString unspaced = QString(text).remove(QLatin1Char(' '));
     for (const QString &value : {producer.first.toString(), producer.last.toString(), producer.company.toString(),
                                  producer.address.toString(), producer.city.toString(), producer.zip.toString(),
                                  producer.contract.toString(), QStringLiteral("DISTRIBUTION:")})
-        QVERIFY2(text.contains(value), qPrintable(value + QLatin1Char('\n') + text));
+        QVERIFY2(unspaced.contains(QString(value).remove(QLatin1Char(' '))),
+                 qPrintable(value + QLatin1Char('\n') + text));
+    QVERIFY2(text.endsWith(QLatin1String("DISTRIBUTION: Photocopy to Agent, Insured, and QTA File")), qPrintable(text));
     const QString fault = classificationLineFault(path, QStringLiteral("32767"), QStringLiteral("0.1538"));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
@@ -631,6 +635,20 @@ void PrintoutsTest::agreementKeepsItsLayoutAtFullWidths()
                                 .arg(first.left())
                                 .arg(valueColumn.left())));
     }
+
+    // Values of the widest letters at their full widths: still one page, set smaller, to its last line.
+    Producer widest = producer;
+    widest.ssn = QStringLiteral("W-0000000001");
+    widest.first = QString(40, QLatin1Char('W'));
+    widest.last = QString(40, QLatin1Char('W'));
+    widest.company = QString(50, QLatin1Char('W'));
+    widest.address = QString(50, QLatin1Char('W'));
+    widest.city = QString(50, QLatin1Char('W'));
+    QVERIFY(addProducer(db, widest));
+    const QString widestText = PdfText::collapsed(printed(Document::WrittenAgreement, db, widest.key(), figures, &path));
+    QCOMPARE(PdfText::pageCount(path), 1);
+    QVERIFY2(widestText.endsWith(QLatin1String("DISTRIBUTION: Photocopy to Agent, Insured, and QTA File")),
+             qPrintable(widestText));
 }
 
 void PrintoutsTest::agreementReferenceCounty_data()
