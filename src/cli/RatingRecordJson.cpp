@@ -137,6 +137,8 @@ QByteArray ratingRecordJson(const RatingRecord &record)
     QByteArray out;
     {
         JsonObject object(out);
+        object.string("producer_name", record.producerName);
+        object.string("ssn_taxid", record.ssn_taxid);
         object.string("state", record.state);
         object.string("county", record.county);
         object.string("today", dateText(record.today));
@@ -186,6 +188,16 @@ QByteArray ratingRecordJson(const RatingRecord &record)
             JsonObject display(object.key("display"));
             display.whole("branch", std::optional<int>(record.display->branch));
             display.string("reason", record.display->reason);
+            {
+                QByteArray &names = display.key("figures");
+                names += '[';
+                for (qsizetype i = 0; i < record.display->figures.size(); ++i) {
+                    if (i > 0)
+                        names += ',';
+                    appendJsonString(names, record.display->figures.at(i));
+                }
+                names += ']';
+            }
             display.string("suggested_rate", record.display->suggested_rate);
             display.string("t_yield_t", record.display->t_yield_t.value_or(QString()));
             display.string("aph_t", record.display->aph_t.value_or(QString()));

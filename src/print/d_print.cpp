@@ -9,6 +9,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -87,6 +88,19 @@ const FarmColumn farmColumns[] = {
 
 const QColor red(255, 0, 0);
 
+QString shortened(const QString &text, const QFontMetricsF &metrics, double width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    for (qsizetype end = text.lastIndexOf(QLatin1Char(' ')); end > 0; end = text.lastIndexOf(QLatin1Char(' '), end - 1)) {
+        const QString words = text.left(end).trimmed() + ellipsis;
+        if (words.size() > 1 && metrics.horizontalAdvance(words) <= width)
+            return words;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
 // Draws in layout units on one device, page after page.
 class PagePainter
 {
@@ -100,17 +114,17 @@ public:
     double pageHeight() const { return m_pageHeight; }
     void newPage() { m_device.newPage(); }
 
-    // Single-line text in a box; too long a text is cut with an ellipsis
-    // rather than running into its neighbour.
+    // Single-line text in a box; too long a text is cut after its last whole
+    // word that leaves room for an ellipsis (inside a word only when not even
+    // the first one fits), rather than running into its neighbour.
     void text(double left, double top, double width, double height, const QString &text, const QFont &font,
               Qt::Alignment alignment, const QColor &colour = Qt::black)
     {
         const QRectF box(left * m_scale, top * m_scale, width * m_scale, height * m_scale);
-        const QFontMetricsF metrics(font, &m_device);
         m_painter.setFont(font);
         m_painter.setPen(colour);
         m_painter.drawText(box, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine),
-                           metrics.elidedText(text, Qt::ElideRight, box.width()));
+                           shortened(text, QFontMetricsF(font, &m_device), box.width()));
     }
 
     // The width of a text, in layout units.
@@ -134,49 +148,116 @@ private:
     double m_pageHeight;
 };
 
-// Gives the bottom of the block: a line whose values are too long for the
-// page carries on below, so the block grows instead of cutting them.
+// The widths (layout units) the values of one line may take when together
+// they need more than `room`: values narrower than an even share keep their
+// width, the others share what is left alike.
+QList<double> sharedWidths(const QList<double> &wanted, double room)
+{
+    QList<double> given = wanted;
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < wanted.size(); ++i)
+        open << i;
+    while (!open.isEmpty()) {
+        const double share = room / double(open.size());
+        QList<qsizetype> wider;
+        for (qsizetype i : open) {
+            if (wanted.at(i) <= share)
+                room -= wanted.at(i);
+            else
+                wider << i;
+        }
+        if (wider.size() == open.size()) {
+            for (qsizetype i : wider)
+                given[i] = std::max(0.0, share);
+            break;
+        }
+        open = wider;
+    }
+    return given;
+}
+
+// The four lines of the producer block, each on its own line whatever its
+// values: items stand in their columns when the values leave room, else
+// close up; a line too long even then is set smaller, labels and values
+// alike, down to a smallest size, and only then are its longest values
+// shortened, visibly, with an ellipsis.
 double drawProducerBlock(PagePainter &page, const DataViewBuffer &producer)
 {
-    const QFont labelFont = arial(10, true);
-    const QFont fieldFont = arial(10, false);
+    constexpr double points = 10;
+    constexpr double smallestPoints = 7;
+    constexpr double pointStep = 0.5;
     const double lineHeight = 80;
     double top = producerTop + 16;
     for (const auto &line : producerLines) {
-        struct Placed
+        struct Item
         {
             QString label;
             QString value;
             double column;
-            double labelWidth;
-            double valueWidth;
         };
-        QList<Placed> items;
-        double end = producerLeft;
+        QList<Item> items;
         for (const ProducerItem &item : line) {
             if (!item.label)
                 break;
-            const QString label = QString::fromLatin1(item.label);
-            const QString value = printableText(producer.getitemdisplay(1, QString::fromLatin1(item.field)).text);
-            items.append({label, value, item.column, page.width(label, labelFont), page.width(value, fieldFont) + 1});
-            const Placed &placed = items.last();
-            end = std::max(end, producerLeft + placed.column) + placed.labelWidth + labelGap + placed.valueWidth
-                  + itemGap;
+            items.append({QString::fromLatin1(item.label),
+                          printableText(producer.getitemdisplay(1, QString::fromLatin1(item.field)).text),
+                          item.column});
         }
-        // Values too long for their columns close the line up.
-        const bool inColumns = end - itemGap <= layoutWidth;
-        double x = producerLeft;
-        for (const Placed &item : items) {
-            double start = inColumns ? std::max(x, producerLeft + item.column) : x;
-            if (start > producerLeft && start + item.labelWidth + labelGap + item.valueWidth > layoutWidth) {
-                top += producerLineStep;
-                start = producerLeft;
+
+        // The line set at one size: widths of labels and values, and the gaps.
+        struct Setting
+        {
+            QFont labelFont;
+            QFont fieldFont;
+            double labelGap;
+            double itemGap;
+            QList<double> labelWidths;
+            QList<double> valueWidths;
+
+            double closedUpWidth() const
+            {
+                double width = -itemGap;
+                for (qsizetype i = 0; i < labelWidths.size(); ++i)
+                    width += labelWidths.at(i) + labelGap + valueWidths.at(i) + itemGap;
+                return width;
             }
-            const double valueLeft = start + item.labelWidth + labelGap;
-            const double valueWidth = std::min(item.valueWidth, std::max(0.0, layoutWidth - valueLeft));
-            page.text(start, top, item.labelWidth + 1, lineHeight, item.label, labelFont, Qt::AlignLeft);
-            page.text(valueLeft, top, valueWidth, lineHeight, item.value, fieldFont, Qt::AlignLeft);
-            x = valueLeft + valueWidth + itemGap;
+        };
+        auto setAt = [&](double size) {
+            Setting setting{arial(size, true), arial(size, false), labelGap * size / points, itemGap * size / points,
+                            {}, {}};
+            for (const Item &item : items) {
+                setting.labelWidths << page.width(item.label, setting.labelFont) + 1;
+                setting.valueWidths << page.width(item.value, setting.fieldFont) + 1;
+            }
+            return setting;
+        };
+        const double room = layoutWidth - producerLeft;
+
+        Setting setting = setAt(points);
+        double end = producerLeft;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            end = std::max(end, producerLeft + items.at(i).column) + setting.labelWidths.at(i) + setting.labelGap
+                  + setting.valueWidths.at(i) + setting.itemGap;
+        const bool inColumns = end - setting.itemGap <= layoutWidth;
+        for (double size = points - pointStep; !inColumns && setting.closedUpWidth() > room && size >= smallestPoints;
+             size -= pointStep)
+            setting = setAt(size);
+        if (!inColumns && setting.closedUpWidth() > room) {
+            const double valuesWidth =
+                std::accumulate(setting.valueWidths.begin(), setting.valueWidths.end(), 0.0);
+            setting.valueWidths =
+                sharedWidths(setting.valueWidths, room - (setting.closedUpWidth() - valuesWidth));
+        }
+
+        double x = producerLeft;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const Item &item = items.at(i);
+            const double start = inColumns ? std::max(x, producerLeft + item.column) : x;
+            const double valueLeft = start + setting.labelWidths.at(i) + setting.labelGap;
+            page.text(start, top, setting.labelWidths.at(i), lineHeight, item.label, setting.labelFont, Qt::AlignLeft);
+            page.text(valueLeft, top, setting.valueWidths.at(i), lineHeight, item.value, setting.fieldFont,
+                      Qt::AlignLeft);
+            x = valueLeft + setting.valueWidths.at(i) + setting.itemGap;
         }
         top += producerLineStep;
     }

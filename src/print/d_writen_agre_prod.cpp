@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -79,24 +80,24 @@ class AgreementWriter
 public:
     using FieldText = std::function<QString(const QString &name)>;
 
-    AgreementWriter(QTextDocument &document, const QPaintDevice &device, FieldText fieldText, bool startsDocument,
-                    bool startsPage)
-        : m_cursor(&document), m_device(device), m_fieldText(std::move(fieldText)), m_startsDocument(startsDocument),
-          m_startsPage(startsPage)
+    AgreementWriter(QTextDocument &document, const QPaintDevice &device, FieldText fieldText)
+        : m_cursor(&document), m_device(device), m_fieldText(std::move(fieldText))
     {
         m_cursor.movePosition(QTextCursor::End);
     }
 
+    // `hangingIndent`: where the lines after the first begin, so that a
+    // wrapped value continues under its own column.
     void paragraph(const Style &style, Qt::Alignment alignment = Qt::AlignLeft,
-                   const QList<QTextOption::Tab> &tabs = {})
+                   const QList<QTextOption::Tab> &tabs = {}, double hangingIndent = 0)
     {
         QTextBlockFormat block;
         block.setAlignment(alignment);
         block.setTabPositions(tabs);
-        if (m_startsPage) {
-            block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            m_startsPage = false;
-        }
+        // Unlike tab positions, margins and indents are in device pixels.
+        const double indent = hangingIndent * m_device.logicalDpiX() / screenDpi;
+        block.setLeftMargin(indent);
+        block.setTextIndent(-indent);
         if (m_startsDocument) {
             m_cursor.setBlockFormat(block);
             m_cursor.setBlockCharFormat(charFormat(style));
@@ -124,8 +125,7 @@ private:
     QTextCursor m_cursor;
     const QPaintDevice &m_device;
     FieldText m_fieldText;
-    bool m_startsDocument;
-    bool m_startsPage;
+    bool m_startsDocument = true;
 };
 
 QTextOption::Tab leftTab(double position)
@@ -155,6 +155,24 @@ void writeSignature(AgreementWriter &w, const QString &caption)
     w.text(caption, plain10);
 }
 
+// The particulars stand in two columns of values: after their labels, and
+// after the labels of the right-hand half. A value too long for its line
+// wraps under the start of its own column.
+constexpr double particularsColumn = 1.5 * screenDpi;
+constexpr double rightHalfColumn = 5 * screenDpi;
+constexpr double referenceCountyAt = 4 * screenDpi;
+
+// The classification line's yield and rate start under their headings.
+constexpr double yieldColumn = 7 * tabStop;
+
+void particularsLine(AgreementWriter &w, const QString &label, bool wrapsUnderValue = true)
+{
+    w.paragraph(bold12, Qt::AlignLeft, {leftTab(particularsColumn), leftTab(rightHalfColumn)},
+                wrapsUnderValue ? particularsColumn : 0);
+    w.text(label, bold12);
+    w.tabs(1, bold12);
+}
+
 void writeDocument(AgreementWriter &w)
 {
     const QString rule67(67, QLatin1Char('_'));
@@ -164,40 +182,32 @@ void writeDocument(AgreementWriter &w)
     w.text(rule67, bold16);
     w.blank();
 
-    w.paragraph(bold12);
-    w.text(QStringLiteral("STATE CODE:"), bold12);
-    w.tabs(1, bold12);
+    particularsLine(w, QStringLiteral("STATE CODE:"));
     w.field(QStringLiteral("st_cnty_state_name"), bold12);
     w.text(QStringLiteral(" ["), bold12);
     w.field(QStringLiteral("state_code"), bold12);
     w.text(QStringLiteral("]"), bold12);
-    w.tabs(5, bold12);
+    w.tabs(1, bold12);
     w.text(QStringLiteral("COUNTY: "), bold12);
     w.field(QStringLiteral("county_name"), bold12);
     w.text(QStringLiteral(" ["), bold12);
     w.field(QStringLiteral("st_cnty_county_code"), bold12);
     w.text(QStringLiteral("]"), bold12);
 
-    w.paragraph(bold12);
-    w.text(QStringLiteral("INSURED:"), bold12);
-    w.tabs(2, bold12);
+    particularsLine(w, QStringLiteral("INSURED:"));
     w.field(QStringLiteral("first_name"), bold12);
     w.text(QStringLiteral(", "), bold12);
     w.field(QStringLiteral("last_name"), bold12);
     w.text(QStringLiteral(", "), bold12);
     w.field(QStringLiteral("company_name"), bold12);
 
-    w.paragraph(bold12);
-    w.text(QStringLiteral("CROP:"), bold12);
-    w.tabs(2, bold12);
+    particularsLine(w, QStringLiteral("CROP:"));
     w.text(QStringLiteral("NON-IRR. CORN GRAIN [0041]"), bold12);
-    w.tabs(4, bold12);
+    w.tabs(1, bold12);
     w.text(QStringLiteral("POLICY: "), bold12);
     w.field(QStringLiteral("contract_number"), bold12);
 
-    w.paragraph(bold12);
-    w.text(QStringLiteral("ADDRESS:"), bold12);
-    w.tabs(2, bold12);
+    particularsLine(w, QStringLiteral("ADDRESS:"));
     w.field(QStringLiteral("address"), bold12);
     w.text(QStringLiteral(", "), bold12);
     w.field(QStringLiteral("city"), bold12);
@@ -206,21 +216,20 @@ void writeDocument(AgreementWriter &w)
     w.text(QStringLiteral(", "), bold12);
     w.field(QStringLiteral("zip_code"), bold12);
 
-    w.paragraph(bold12);
-    w.text(QStringLiteral("SSN/TAX ID NO:"), bold12);
-    w.tabs(1, bold12);
+    // Its values are short, and the rule below them runs from the margin.
+    particularsLine(w, QStringLiteral("SSN/TAX ID NO:"), false);
     w.field(QStringLiteral("ssn_taxid"), bold12);
-    w.tabs(7, bold12);
+    w.tabs(1, bold12);
     w.text(QStringLiteral("CROP YEAR: "), bold12);
     w.field(QStringLiteral("crop_year_comp"), bold12);
     // The rule closes the particulars on a line of its own.
     w.lineBreak(bold16);
     w.text(rule66, bold16);
 
-    w.paragraph(bold10);
+    w.paragraph(bold10, Qt::AlignLeft, {leftTab(referenceCountyAt)});
     w.text(QStringLiteral("Reference State: "), bold10);
     w.field(QStringLiteral("st_cnty_state_name"), bold10);
-    w.tabs(7, bold10);
+    w.tabs(1, bold10);
     w.text(QStringLiteral("Reference County: "), bold10);
     w.field(QStringLiteral("ref_state"), bold10);
     w.blank();
@@ -252,17 +261,23 @@ void writeDocument(AgreementWriter &w)
     w.blank();
     w.blank();
 
-    w.paragraph(underlined10);
-    w.tabs(7, underlined10);
-    w.text(QStringLiteral("Transitional Yield"), underlined10);
+    // The rate heading stands at the first tab stop after the yield heading
+    // and a space; both lines share the two positions.
+    const QString yieldHeading = QStringLiteral("Transitional Yield");
+    const double rateColumn =
+        std::ceil((yieldColumn + w.width(yieldHeading + QLatin1Char(' '), underlined10)) / tabStop) * tabStop;
+    const QList<QTextOption::Tab> classificationTabs{leftTab(yieldColumn), leftTab(rateColumn)};
+    w.paragraph(underlined10, Qt::AlignLeft, classificationTabs);
+    w.tabs(1, underlined10);
+    w.text(yieldHeading, underlined10);
     w.text(QStringLiteral(" \t"), plain10);
     w.text(QStringLiteral("Rate Classification (75% Coverage Level) "), underlined10);
 
-    w.paragraph(plain10);
+    w.paragraph(plain10, Qt::AlignLeft, classificationTabs);
     w.text(QStringLiteral("Non-Irrigated (003) Corn Grain (016)"), plain10);
-    w.tabs(4, plain10);
+    w.tabs(1, plain10);
     w.field(QStringLiteral("t_yield_t"), plain10);
-    w.tabs(4, plain10);
+    w.tabs(1, plain10);
     w.field(QStringLiteral("rate_t"), plain10);
     w.blank();
     w.blank();
@@ -382,6 +397,21 @@ std::optional<QString> firstValue(Connection &sqlca, const QString &sql, const Q
     return found;
 }
 
+// A copy is one page whatever its values: one too long for the page is laid
+// out narrower and drawn smaller, keeping its layout.
+double fittingScale(QTextDocument &document, const QSizeF &page)
+{
+    constexpr double smallest = 0.5;
+    constexpr double step = 0.98;
+    double scale = 1;
+    document.setTextWidth(page.width());
+    while (document.size().height() * scale > page.height() && scale > smallest) {
+        scale *= step;
+        document.setTextWidth(page.width() / scale);
+    }
+    return scale;
+}
+
 } // namespace
 
 d_writen_agre_prod::d_writen_agre_prod()
@@ -473,42 +503,41 @@ QPageLayout d_writen_agre_prod::pageLayout()
                        QPageLayout::Inch);
 }
 
-void d_writen_agre_prod::writeCopy(QTextDocument &document, long row, bool firstCopy, const QPaintDevice &device) const
+void d_writen_agre_prod::writeCopy(QTextDocument &document, long row, const QPaintDevice &device) const
 {
-    AgreementWriter writer(
-        document, device, [this, row](const QString &name) { return fieldText(row, name); }, firstCopy, !firstCopy);
+    AgreementWriter writer(document, device, [this, row](const QString &name) { return fieldText(row, name); });
     writeDocument(writer);
 }
 
 void d_writen_agre_prod::print(QPagedPaintDevice &device) const
 {
-    QTextDocument document;
-    document.documentLayout()->setPaintDevice(&device);
-    document.setDocumentMargin(0);
-    QTextOption option = document.defaultTextOption();
-    option.setTabStopDistance(tabStop);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document.setDefaultTextOption(option);
-    document.setDefaultFont(serifFont(plain10));
-    for (long row = 1; row <= m_rows.rowcount(); ++row)
-        writeCopy(document, row, row == 1, device);
-
     const QFont headerFont = serifFont({18, true, false});
     const double headerHeight = QFontMetricsF(headerFont, &device).lineSpacing() * 1.6;
     const QSizeF body(device.width(), device.height() - headerHeight);
-    document.setPageSize(body);
 
     QPainter painter(&device);
-    const int pages = document.pageCount();
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
+    for (long row = 1; row <= m_rows.rowcount(); ++row) {
+        if (row > 1)
             device.newPage();
         painter.setFont(headerFont);
         painter.setPen(Qt::black);
         painter.drawText(QRectF(0, 0, body.width(), headerHeight), Qt::AlignHCenter | Qt::AlignTop, pageHeader);
+
+        QTextDocument document;
+        document.documentLayout()->setPaintDevice(&device);
+        document.setDocumentMargin(0);
+        QTextOption option = document.defaultTextOption();
+        option.setTabStopDistance(tabStop);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document.setDefaultTextOption(option);
+        document.setDefaultFont(serifFont(plain10));
+        writeCopy(document, row, device);
+
+        const double scale = fittingScale(document, body);
         painter.save();
-        painter.translate(0, headerHeight - page * body.height());
-        document.drawContents(&painter, QRectF(0, page * body.height(), body.width(), body.height()));
+        painter.translate(0, headerHeight);
+        painter.scale(scale, scale);
+        document.drawContents(&painter, QRectF(QPointF(0, 0), body / scale));
         painter.restore();
     }
 }

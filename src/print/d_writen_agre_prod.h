@@ -43,11 +43,11 @@ public:
 
     // Letter paper, narrow margins.
     static QPageLayout pageLayout();
-    // Lays out every copy, each from a new page, under the page header.
+    // Lays out every copy on a page of its own, under the page header.
     void print(QPagedPaintDevice &device) const;
 
 private:
-    void writeCopy(QTextDocument &document, long row, bool firstCopy, const QPaintDevice &device) const;
+    void writeCopy(QTextDocument &document, long row, const QPaintDevice &device) const;
 
     DataViewBuffer m_rows;
     QStringList m_arguments;

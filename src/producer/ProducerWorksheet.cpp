@@ -12,6 +12,7 @@
 #include "Globals.h"
 #include "Messages.h"
 #include "RatingChain.h"
+#include "RatingRecordLayout.h"
 #include "SheetHost.h"
 #include "SheetMenu.h"
 #include "UncommittedWork.h"
@@ -402,6 +403,13 @@ void ProducerWorksheet::ue_display()
 {
     const RatingDisplay::Decision decision =
         RatingDisplay::ue_display(*m_chain, gl_max_db_year, m_kind, &m_calculation);
+    // The calculation page names the producer as the header has it now.
+    const long headerRow = m_header->getrow();
+    m_calculation.producerName =
+        RatingRecordLayout::producerName(m_header->getitemstring(headerRow, QStringLiteral("first_name")),
+                                         m_header->getitemstring(headerRow, QStringLiteral("last_name")),
+                                         m_header->getitemstring(headerRow, QStringLiteral("company_name")));
+    m_calculation.ssn_taxid = is_ssn;
     emit calculationRecorded(m_calculation);
     m_history->setText(QStringLiteral("suggested_rate"), decision.suggested_rate);
     if (decision.t_yield_t)

@@ -40,4 +40,20 @@ inline QString text(const QDate &date)
     return date.isValid() ? date.toString(Qt::ISODate) : empty;
 }
 
+// A count with its noun: "1 loss year", "8 loss years"; an empty count
+// reads "an empty number of loss years".
+template <typename Whole>
+QString counted(std::optional<Whole> count, const QString &singular, const QString &plural)
+{
+    if (!count)
+        return QStringLiteral("an empty number of ") + plural;
+    return QString::number(*count) + QLatin1Char(' ') + (*count == 1 ? singular : plural);
+}
+
+template <typename Whole>
+QString counted(Whole count, const QString &singular, const QString &plural)
+{
+    return counted(std::optional<Whole>(count), singular, plural);
+}
+
 } // namespace FigureText

@@ -8,6 +8,7 @@
 #include "RateLookups.h"
 #include "RatingChain.h"
 #include "RatingRecord.h"
+#include "RatingRecordLayout.h"
 #include "Savepoint.h"
 #include "SqlValue.h"
 
@@ -176,6 +177,25 @@ QString ProducerBatch::statusText(RatingDisplay::Outcome outcome)
     return {};
 }
 
+bool ProducerBatch::nameProducer(const Key &key, RatingRecord &record)
+{
+    QSqlQuery query(m_sqlca.database());
+    query.prepare(QStringLiteral("SELECT first_name, last_name, company_name FROM producer_info"
+                                 " WHERE ssn_taxid = ? AND state_code = ? AND county_code = ?"));
+    query.addBindValue(key.ssn_taxid);
+    query.addBindValue(key.state_code);
+    query.addBindValue(key.county_code);
+    if (!query.exec()) {
+        m_error = QStringLiteral("cannot read the producer's name. ") + databaseErrorLine(query.lastError());
+        return false;
+    }
+    record.ssn_taxid = key.ssn_taxid;
+    if (query.next())
+        record.producerName = RatingRecordLayout::producerName(query.value(0).toString(), query.value(1).toString(),
+                                                               query.value(2).toString());
+    return true;
+}
+
 long ProducerBatch::producerCount()
 {
     QSqlQuery query(m_sqlca.database());
@@ -236,6 +256,8 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
                       + databaseErrorLine(lookups.firstFailureCode(), lookups.firstFailureText());
             return Outcome::DatabaseFailed;
         }
+        if (m_recording && calculated && !nameProducer(*key, record))
+            return Outcome::DatabaseFailed;
         Rating rating{*key, calculated ? &chain : nullptr, {}, storedValueNotices, QStringLiteral("no_rows"),
                       m_recording && calculated ? &record : nullptr};
         for (RatingNotice notice : chain.notices())

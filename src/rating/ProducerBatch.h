@@ -63,6 +63,10 @@ public:
     static QString statusText(RatingDisplay::Outcome outcome);
 
 private:
+    // Puts the producer's name and number into a recorded rating; false,
+    // with the error, when the name cannot be read.
+    bool nameProducer(const Key &key, RatingRecord &record);
+
     Connection &m_sqlca;
     QString m_error;
     bool m_recording = false;

@@ -37,6 +37,9 @@ const Decimal &coverage65()
     return value;
 }
 
+// The suggested rate is quoted, shown and printed to this many places.
+constexpr int suggestedRatePlaces = 4;
+
 // Tons of silage per bushel of grain.
 const Decimal &silageTonsPerBushel()
 {
@@ -502,8 +505,9 @@ void RatingChain::wf_aph_calcs()
     const QString slcr = ii_liab_cnt_curr && *ii_liab_cnt_curr >= leastInsuredYears
                              ? QStringLiteral("average loss cost ratio = %1 / %2 = %3")
                                    .arg(text(id_totlcr_curr), text(ii_liab_cnt_curr), text(id_slcr_curr))
-                             : QStringLiteral("average loss cost ratio = 0 (%1 insured years, fewer than 5)")
-                                   .arg(text(ii_liab_cnt_curr));
+                             : QStringLiteral("average loss cost ratio = 0 (%1, fewer than 5)")
+                                   .arg(FigureText::counted(ii_liab_cnt_curr, QStringLiteral("insured year"),
+                                                            QStringLiteral("insured years")));
     recordFigure(__func__, "id_slcr_curr", slcr, valueOf(id_slcr_curr));
 }
 
@@ -663,8 +667,11 @@ void RatingChain::wf_secondary_functions()
                      valueOf(id_comparison_formulacurr));
     }
     recordFigure(__func__, "ii_nonloss_yrs",
-                 QStringLiteral("non-loss years = %1 planted − %2 loss years = %3")
-                     .arg(QString::number(li_plt_cntblf_curr), QString::number(li_loss_yrs), text(ii_nonloss_yrs)),
+                 QStringLiteral("non-loss years = %1 − %2 = %3")
+                     .arg(FigureText::counted(li_plt_cntblf_curr, QStringLiteral("planted year"),
+                                              QStringLiteral("planted years")),
+                          FigureText::counted(li_loss_yrs, QStringLiteral("loss year"), QStringLiteral("loss years")),
+                          text(ii_nonloss_yrs)),
                  valueOf(ii_nonloss_yrs));
 }
 
@@ -705,10 +712,12 @@ void RatingChain::wf_cupcap_functions()
 
 void RatingChain::wf_final_functions()
 {
-    id_max_increase = id_cupcap_curr / coverage65();
+    const Decimal quotient = id_cupcap_curr / coverage65();
+    id_max_increase = quotient.rounded(suggestedRatePlaces);
     if (m_record)
         recordFigure(__func__, "id_max_increase",
-                     QStringLiteral("suggested rate = %1 / 0.65 = %2").arg(text(id_cupcap_curr), text(id_max_increase)),
+                     QStringLiteral("suggested rate = %1 / 0.65 = %2, rounded to %3")
+                         .arg(text(id_cupcap_curr), text(quotient), text(id_max_increase)),
                      valueOf(id_max_increase));
 }
 
@@ -745,17 +754,19 @@ void RatingChain::wf_expire()
     }
     if (!m_record)
         return;
+    // "is 70 days away", "is today", "was 284 days ago", as seen from today.
+    const QString days = FigureText::counted(std::abs(li_num_of_days), QStringLiteral("day"), QStringLiteral("days"));
+    const QString distance = li_num_of_days > 0   ? QStringLiteral("is %1 away").arg(days)
+                             : li_num_of_days < 0 ? QStringLiteral("was %1 ago").arg(days)
+                                                  : QStringLiteral("is today");
     const QString formula =
         li_num_of_days > 29
-            ? QStringLiteral("expiration: the sales closing date %1 is %2 days after today %3 (more than 29); it "
-                             "falls on a %4, so the offer expires %5")
-                  .arg(text(gd_sales_closing))
-                  .arg(li_num_of_days)
-                  .arg(text(ld_today), dayName(gd_sales_closing), text(idt_expire))
-            : QStringLiteral("expiration: the sales closing date %1 is %2 days after today %3 (29 or fewer); 30 "
-                             "days from today is %4, a %5, so the offer expires %6")
-                  .arg(text(gd_sales_closing))
-                  .arg(li_num_of_days)
-                  .arg(text(ld_today), text(ld_today.addDays(30)), dayName(ld_today.addDays(30)), text(idt_expire));
+            ? QStringLiteral("expiration: today is %1 and the sales closing date %2 %3, more than 29 days; it falls "
+                             "on a %4, so the offer expires %5")
+                  .arg(text(ld_today), text(gd_sales_closing), distance, dayName(gd_sales_closing), text(idt_expire))
+            : QStringLiteral("expiration: today is %1 and the sales closing date %2 %3, not more than 29 days "
+                             "away; 30 days from today is %4, a %5, so the offer expires %6")
+                  .arg(text(ld_today), text(gd_sales_closing), distance, text(ld_today.addDays(30)),
+                       dayName(ld_today.addDays(30)), text(idt_expire));
     recordFigure(__func__, "idt_expire", formula, valueOf(idt_expire));
 }

@@ -2,6 +2,8 @@
 
 #include "FigureText.h"
 
+#include <tuple>
+
 namespace {
 
 // Missing or unusable county rates leave a rate at 0 or below. A null suggested
@@ -37,28 +39,53 @@ QString text(std::optional<std::int16_t> value)
 }
 
 
-// The figures that made the rates missing, each with its value.
-QString missingRatesReason(const RatingFigures &figures, std::optional<RatingNotice> missingFigure)
+// The figures that made the rates missing, in words with their values, and their names.
+std::pair<QString, QStringList> missingRatesReason(const RatingFigures &figures,
+                                                   std::optional<RatingNotice> missingFigure)
 {
     const Decimal zero(0);
-    const std::pair<const char *, const Decimal *> rates[] = {
-        {"id_curr_silage_r05", &figures.id_curr_silage_r05},
-        {"id_prev_silage_r05", &figures.id_prev_silage_r05},
-        {"id_aph_grain_92_rateprev", &figures.id_aph_grain_92_rateprev},
-        {"id_aph_grain_92_ratecurr", &figures.id_aph_grain_92_ratecurr},
-        {"id_max_increase", &figures.id_max_increase},
-        {"id_silage_92_rate", &figures.id_silage_92_rate},
+    struct Rate
+    {
+        const char *name;
+        const char *words;
+        const Decimal *value;
+    };
+    const Rate rates[] = {
+        {"id_curr_silage_r05", "the silage rate R05 of the newest rate year", &figures.id_curr_silage_r05},
+        {"id_prev_silage_r05", "the silage rate R05 of the oldest rate year", &figures.id_prev_silage_r05},
+        {"id_aph_grain_92_rateprev", "the base-year grain rate up to the oldest rate year",
+         &figures.id_aph_grain_92_rateprev},
+        {"id_aph_grain_92_ratecurr", "the base-year grain rate", &figures.id_aph_grain_92_ratecurr},
+        {"id_max_increase", "the suggested rate", &figures.id_max_increase},
+        {"id_silage_92_rate", "the base-year silage rate", &figures.id_silage_92_rate},
     };
     QStringList reasons;
-    for (const auto &[name, value] : rates) {
-        if (*value <= zero || (value == &figures.id_max_increase && value->isNull()))
-            reasons << QStringLiteral("%1 = %2, not above 0").arg(QLatin1String(name), FigureText::text(*value));
+    QStringList names;
+    for (const Rate &rate : rates) {
+        if (*rate.value <= zero || (rate.value == &figures.id_max_increase && rate.value->isNull())) {
+            reasons << QStringLiteral("%1 is %2, not above 0").arg(QLatin1String(rate.words),
+                                                                   FigureText::text(*rate.value));
+            names << QLatin1String(rate.name);
+        }
     }
-    if (missingFigure == RatingNotice::NoTYield)
-        reasons << QStringLiteral("id_t_yield = %1, not above 0").arg(FigureText::text(figures.id_t_yield));
-    else if (missingFigure == RatingNotice::NoAph)
-        reasons << QStringLiteral("ii_aph_curr is empty");
-    return QStringLiteral("rates missing: ") + reasons.join(QStringLiteral("; "));
+    if (missingFigure == RatingNotice::NoTYield) {
+        reasons << QStringLiteral("the T-yield is %1, not above 0").arg(FigureText::text(figures.id_t_yield));
+        names << QStringLiteral("id_t_yield");
+    } else if (missingFigure == RatingNotice::NoAph) {
+        reasons << QStringLiteral("the APH is empty");
+        names << QStringLiteral("ii_aph_curr");
+    }
+    return {QStringLiteral("rates missing: ") + reasons.join(QStringLiteral("; ")), names};
+}
+
+QString plantedYears(std::optional<std::int16_t> count)
+{
+    return FigureText::counted(count, QStringLiteral("planted year"), QStringLiteral("planted years"));
+}
+
+QString nonlossYears(std::optional<std::int16_t> count)
+{
+    return FigureText::counted(count, QStringLiteral("non-loss year"), QStringLiteral("non-loss years"));
 }
 
 } // namespace
@@ -95,24 +122,25 @@ RatingDisplay::Decision RatingDisplay::ue_display(const RatingFigures &figures,
         switch (decision.outcome) {
         case Outcome::MissingRates:
             display.branch = 1;
-            display.reason = missingRatesReason(figures, missingFigure);
+            std::tie(display.reason, display.figures) = missingRatesReason(figures, missingFigure);
             break;
         case Outcome::FewPlantedYears:
             display.branch = 2;
-            display.reason = QStringLiteral("fewer than 5 planted years: ii_curr_plt_cnt = %1")
-                                 .arg(FigureText::text(figures.ii_curr_plt_cnt));
+            display.reason = QStringLiteral("too few planted years: %1, fewer than 5")
+                                 .arg(plantedYears(figures.ii_curr_plt_cnt));
+            display.figures = {QStringLiteral("ii_curr_plt_cnt")};
             break;
         case Outcome::FewNonlossYears:
             display.branch = 3;
-            display.reason = QStringLiteral("fewer than 3 non-loss years: ii_nonloss_yrs = %1")
-                                 .arg(FigureText::text(figures.ii_nonloss_yrs));
+            display.reason = QStringLiteral("too few non-loss years: %1, fewer than 3")
+                                 .arg(nonlossYears(figures.ii_nonloss_yrs));
+            display.figures = {QStringLiteral("ii_nonloss_yrs")};
             break;
         case Outcome::Rated:
             display.branch = 4;
-            display.reason = QStringLiteral("rated: every rate above 0, %1 planted years (at least 5), %2 non-loss "
-                                            "years (at least 3)")
-                                 .arg(FigureText::text(figures.ii_curr_plt_cnt),
-                                      FigureText::text(figures.ii_nonloss_yrs));
+            display.reason = QStringLiteral("rated: every rate above 0, %1 (at least 5), %2 (at least 3)")
+                                 .arg(plantedYears(figures.ii_curr_plt_cnt), nonlossYears(figures.ii_nonloss_yrs));
+            display.figures = {QStringLiteral("ii_curr_plt_cnt"), QStringLiteral("ii_nonloss_yrs")};
             break;
         }
         display.suggested_rate = decision.suggested_rate;

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -66,11 +67,17 @@ struct RatingRecord
     struct Display
     {
         int branch = 0;  // 1 rates missing, 2 too few planted years, 3 too few non-loss years, 4 rated
-        QString reason;  // the test that decided, in the values tested
+        QString reason;  // the test that decided, in words and the values tested
+        QStringList figures; // the names of the figures that test read, "ii_curr_plt_cnt"
         QString suggested_rate;
         std::optional<QString> t_yield_t;
         std::optional<QString> aph_t;
     };
+
+    // Whom it rated, set by the owner of the chain after each recalculation:
+    // the producer's name as a worksheet's title gives it, and the number.
+    QString producerName;
+    QString ssn_taxid;
 
     // What the recalculation started from.
     QString state;

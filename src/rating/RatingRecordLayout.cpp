@@ -49,14 +49,37 @@ QList<WalkTable> walkTables(const RatingRecord &record)
             insuredWalk(record.insuredWalk)};
 }
 
+QString producerName(const QString &firstName, const QString &lastName, const QString &companyName)
+{
+    QStringList parts;
+    for (const QString &part : {firstName, lastName, companyName}) {
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString producerTitle(const RatingRecord &record)
+{
+    QStringList key;
+    if (!record.ssn_taxid.isEmpty())
+        key << QStringLiteral("SSN or tax ID ") + record.ssn_taxid;
+    if (!record.state.isEmpty())
+        key << QStringLiteral("state ") + record.state;
+    if (!record.county.isEmpty())
+        key << QStringLiteral("county ") + record.county;
+    const QString keyText = key.join(QStringLiteral(", "));
+    if (record.producerName.isEmpty())
+        return keyText;
+    return keyText.isEmpty() ? record.producerName : QStringLiteral("%1 (%2)").arg(record.producerName, keyText);
+}
+
 QString startingPoint(const RatingRecord &record)
 {
-    return QStringLiteral("state %1, county %2; today %3; rate years %4 to %5; sales closing %6; %7 history rows")
-        .arg(text(record.state), text(record.county),
-             text(record.today),
-             text(record.gl_min_db_year), text(record.gl_max_db_year),
-             text(record.gd_sales_closing))
-        .arg(record.rowCount);
+    return QStringLiteral("Rated on %1 with the rate years %2 to %3 and the sales closing date %4; %5")
+        .arg(text(record.today), text(record.gl_min_db_year), text(record.gl_max_db_year),
+             text(record.gd_sales_closing),
+             FigureText::counted(record.rowCount, QStringLiteral("history row"), QStringLiteral("history rows")));
 }
 
 QString conditionsText(const RatingRecord::Lookup &lookup)
@@ -67,7 +90,7 @@ QString conditionsText(const RatingRecord::Lookup &lookup)
     return parts.join(QStringLiteral(", "));
 }
 
-QString matchText(const RatingRecord::Lookup &lookup)
+QString matchValue(const RatingRecord::Lookup &lookup)
 {
     const RateMatch &match = lookup.match;
     switch (match.outcome) {
@@ -80,34 +103,58 @@ QString matchText(const RatingRecord::Lookup &lookup)
     case RateMatch::Outcome::Found:
         break;
     }
+    return match.value.isNull() ? FigureText::empty : match.value.toString();
+}
+
+QString matchRow(const RatingRecord::Lookup &lookup)
+{
+    const RateMatch &match = lookup.match;
+    if (match.outcome != RateMatch::Outcome::Found)
+        return QString();
     QStringList key;
     for (const auto &[column, value] : match.key)
         key << column + QLatin1Char(' ') + text(value);
-    QString range;
     if (!match.low_aph.isNull())
-        range = QStringLiteral(", low_aph %1 to high_aph %2")
-                    .arg(match.low_aph.isEmpty() ? FigureText::empty : match.low_aph,
-                         match.high_aph.isEmpty() ? FigureText::empty : match.high_aph);
-    return QStringLiteral("the row %1%2: %3")
-        .arg(key.join(QStringLiteral(", ")), range, match.value.isNull() ? FigureText::empty : match.value.toString());
+        key << QStringLiteral("low_aph %1 to high_aph %2")
+                   .arg(match.low_aph.isEmpty() ? FigureText::empty : match.low_aph,
+                        match.high_aph.isEmpty() ? FigureText::empty : match.high_aph);
+    return key.join(QStringLiteral(", "));
 }
+
+namespace {
+
+// What each function of the chain works out.
+QString stepTitle(const QString &step)
+{
+    static const std::pair<const char *, const char *> titles[] = {
+        {"wf_major_sqls", "The county's rates and T-yield"},
+        {"wf_row_functions", "The crop years counted"},
+        {"wf_aph_calcs", "The production history yield (APH) and the loss cost ratio"},
+        {"wf_secondary_sqls", "The county's rates for the APH"},
+        {"wf_secondary_functions", "The bushel-loss and comparison rates"},
+        {"wf_yield", "The agreement's T-yield"},
+        {"wf_cupcap_functions", "The rate caps"},
+        {"wf_final_functions", "The suggested rate at the 75% coverage level"},
+        {"wf_expire", "The offer's expiration date"},
+    };
+    for (const auto &[name, title] : titles) {
+        if (step == QLatin1String(name))
+            return QLatin1String(title);
+    }
+    return step;
+}
+
+} // namespace
 
 QList<FigureGroup> figureGroups(const RatingRecord &record)
 {
     QList<FigureGroup> groups;
     for (const RatingRecord::Figure &figure : record.figures) {
         if (groups.isEmpty() || groups.last().step != figure.step)
-            groups.append({figure.step, {}});
+            groups.append({figure.step, stepTitle(figure.step), {}});
         groups.last().figures.append(figure);
     }
     return groups;
-}
-
-QString displayHeading(const RatingRecord &record)
-{
-    if (!record.display)
-        return QString();
-    return QStringLiteral("branch %1: %2").arg(record.display->branch).arg(record.display->reason);
 }
 
 } // namespace RatingRecordLayout

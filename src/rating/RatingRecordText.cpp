@@ -35,7 +35,14 @@ void appendTable(QString &out, const RatingRecordLayout::WalkTable &table)
 
 QString ratingRecordText(const RatingRecord &record)
 {
-    QString out = RatingRecordLayout::startingPoint(record) + QLatin1Char('\n');
+    // The program's own names stand in brackets after the words.
+    auto named = [](const QString &words, const QString &names) {
+        return names.isEmpty() ? words : QStringLiteral("%1  [%2]").arg(words, names);
+    };
+    const QString producer = RatingRecordLayout::producerTitle(record);
+    QString out = producer.isEmpty() ? QStringLiteral("Calculation\n")
+                                     : QStringLiteral("Calculation for %1\n").arg(producer);
+    out += RatingRecordLayout::startingPoint(record) + QLatin1Char('\n');
 
     const auto walks = RatingRecordLayout::walkTables(record);
     for (qsizetype i = 0; i < walks.size(); ++i) {
@@ -48,26 +55,39 @@ QString ratingRecordText(const RatingRecord &record)
 
     out += QStringLiteral("\nLookups\n");
     for (const RatingRecord::Lookup &lookup : record.lookups) {
-        out += QStringLiteral("  %1. %2, into %3\n").arg(lookup.number).arg(lookup.soughtFor, lookup.figure);
-        out += QStringLiteral("     looked for in %1: %2\n")
-                   .arg(lookup.source, RatingRecordLayout::conditionsText(lookup));
-        out += QStringLiteral("     matched %1\n").arg(RatingRecordLayout::matchText(lookup));
+        out += QStringLiteral("  %1. ").arg(lookup.number) + named(lookup.soughtFor, lookup.figure) + QLatin1Char('\n');
+        out += QStringLiteral("     ")
+               + named(QStringLiteral("looked for: ") + RatingRecordLayout::conditionsText(lookup), lookup.source)
+               + QLatin1Char('\n');
+        out += QStringLiteral("     ")
+               + named(QStringLiteral("found: ") + RatingRecordLayout::matchValue(lookup),
+                       RatingRecordLayout::matchRow(lookup))
+               + QLatin1Char('\n');
     }
 
     out += QStringLiteral("\nFigures\n");
     for (const auto &group : RatingRecordLayout::figureGroups(record)) {
-        out += QStringLiteral("  %1\n").arg(group.step);
+        out += QStringLiteral("  ") + named(group.title, group.step) + QLatin1Char('\n');
         for (const RatingRecord::Figure &figure : group.figures)
-            out += QStringLiteral("    %1: %2\n").arg(figure.name, figure.formula);
+            out += QStringLiteral("    ") + named(figure.formula, figure.name) + QLatin1Char('\n');
     }
 
     if (record.display) {
-        out += QStringLiteral("\nResult, ") + RatingRecordLayout::displayHeading(record) + QLatin1Char('\n');
-        out += QStringLiteral("  suggested_rate: %1\n").arg(record.display->suggested_rate);
-        if (record.display->t_yield_t)
-            out += QStringLiteral("  t_yield_t: %1\n").arg(*record.display->t_yield_t);
-        if (record.display->aph_t)
-            out += QStringLiteral("  aph_t: %1\n").arg(*record.display->aph_t);
+        const RatingRecord::Display &display = *record.display;
+        QString names = QStringLiteral("branch %1").arg(display.branch);
+        if (!display.figures.isEmpty())
+            names += QStringLiteral(": ") + display.figures.join(QStringLiteral(", "));
+        out += QLatin1Char('\n') + named(QStringLiteral("Result: ") + display.reason, names) + QLatin1Char('\n');
+        out += QStringLiteral("  ") + named(QStringLiteral("rate line: ") + display.suggested_rate,
+                                           QStringLiteral("suggested_rate"))
+               + QLatin1Char('\n');
+        if (display.t_yield_t)
+            out += QStringLiteral("  ") + named(QStringLiteral("T-yield line: ") + *display.t_yield_t,
+                                               QStringLiteral("t_yield_t"))
+                   + QLatin1Char('\n');
+        if (display.aph_t)
+            out += QStringLiteral("  ") + named(QStringLiteral("APH: ") + *display.aph_t, QStringLiteral("aph_t"))
+                   + QLatin1Char('\n');
     }
     return out;
 }

@@ -24,6 +24,9 @@ namespace {
 
 const QString calculationTitle = QStringLiteral("Show Calculation");
 
+// Around the page on paper that comes without margins of its own.
+const QMarginsF paperMargins(20, 20, 20, 20);
+
 void name(QWidget *widget, const QString &systemName)
 {
     widget->setObjectName(systemName);
@@ -65,6 +68,8 @@ CalculationWindow::CalculationWindow(QWidget *sheet)
     setWindowTitle(calculationTitle);
     setAttribute(Qt::WA_DeleteOnClose);
     m_page->setOpenLinks(false);
+    // Names and numbers never break inside; a line breaks between words only.
+    m_page->setWordWrapMode(QTextOption::WordWrap);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -90,6 +95,8 @@ QTextDocument *CalculationWindow::document() const
 
 void CalculationWindow::showRecord(const RatingRecord &record)
 {
+    m_record = record;
+    setWindowTitle(CalculationPage::title(record));
     const int place = m_page->verticalScrollBar()->value();
     m_page->setHtml(CalculationPage::html(record));
     m_page->verticalScrollBar()->setValue(place);
@@ -97,7 +104,9 @@ void CalculationWindow::showRecord(const RatingRecord &record)
 
 void CalculationWindow::printTo(QPagedPaintDevice &device)
 {
-    document()->print(&device);
+    if (device.pageLayout().margins().isNull())
+        device.setPageMargins(paperMargins, QPageLayout::Millimeter);
+    CalculationPage::print(m_record, device);
 }
 
 void CalculationWindow::print()
@@ -119,7 +128,7 @@ bool CalculationWindow::saveAsPdf(const QString &path)
     }
     {
         QPdfWriter writer(&file);
-        writer.setTitle(calculationTitle);
+        writer.setTitle(CalculationPage::title(m_record));
         writer.setPageSize(QPageSize(QPageSize::Letter));
         printTo(writer);
     }
@@ -135,7 +144,7 @@ void CalculationWindow::saveAsPdfAsked()
 {
     const auto *sheet = qobject_cast<const Sheet *>(m_sheet.data());
     const QString path = chooseSaveFile(this, sheet ? &sheet->sqlca() : nullptr, tr("Save as PDF"),
-                                        QStringLiteral("calculation.pdf"), tr("PDF files (*.pdf)"));
+                                        CalculationPage::fileName(m_record), tr("PDF files (*.pdf)"));
     if (!path.isEmpty())
         saveAsPdf(path);
 }

@@ -12,7 +12,7 @@ class QTextDocument;
 
 // "Show Calculation...": a non-modal window beside a worksheet that shows
 // the record of the worksheet's last recalculation as a readable page and
-// can print it or save it as PDF. It belongs to its worksheet: it follows
+// can print it or save it as PDF, titled after the producer it rated. It belongs to its worksheet: it follows
 // every recalculation given to showRecord and closes with the worksheet.
 class CalculationWindow : public QWidget
 {
@@ -50,6 +50,7 @@ private:
     void placeBesideSheet();
 
     QPointer<QWidget> m_sheet;
+    RatingRecord m_record;
     QTextBrowser *m_page;
     QPushButton *m_print;
     QPushButton *m_saveAsPdf;

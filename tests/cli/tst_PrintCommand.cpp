@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,6 +86,7 @@ private slots:
     void worksheetAfterRating();
     void everyAgreement_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void everyAgreement();
+    void demoAgreementsKeepTheirLayout();
     void nothingPrinted_data();
     void nothingPrinted();
     void wrongUse_data();
@@ -105,7 +107,7 @@ void PrintCommandTest::agreementAfterRating()
     const QString text = PdfText::collapsed(PdfText::layoutText(out));
     for (const char *part : {"WRITTEN AGREEMENT", "STATE CODE: South Dakota [46] COUNTY: Buffalo [017]",
                              "SSN/TAX ID NO: 111 CROP YEAR: 1999",
-                             "Non-Irrigated (003) Corn Grain (016) 100 0.07384615384615384615384615384615385",
+                             "Non-Irrigated (003) Corn Grain (016) 100 0.0738",
                              "This offer expires at 12:01 a.m. 3/15/1999",
                              "Prairie Agency, 2 Oak Ave, Huron, SD, 57350, (605)555-0134, AG1"})
         QVERIFY2(text.contains(QLatin1String(part)), qPrintable(QStringLiteral("%1\n%2").arg(part, text)));
@@ -124,7 +126,7 @@ void PrintCommandTest::worksheetAfterRating()
     QVERIFY(lines.indexOf("1990 $10,000.00 $0.00 100.00 130.00 13,000.00")
             < lines.indexOf("1999 $10,000.00 $0.00 100.00 150.00 15,000.00"));
     QCOMPARE(lines.mid(lines.size() - 3),
-             (QStringList{"T Yield = 100", "Rate @ 75% Coverage = 0.07384615384615384615384615384615385",
+             (QStringList{"T Yield = 100", "Rate @ 75% Coverage = 0.0738",
                           "Producer APH = 121"}));
 }
 
@@ -147,10 +149,47 @@ void PrintCommandTest::everyAgreement()
     QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{awkwardFile, "111_46_017.pdf"}));
     const QString rated = PdfText::collapsed(PdfText::layoutText(QDir(folder).filePath("111_46_017.pdf")));
     QVERIFY2(rated.contains("SSN/TAX ID NO: 111 CROP YEAR: 1999"), qPrintable(rated));
-    QVERIFY2(rated.contains("Non-Irrigated (003) Corn Grain (016) 100 0.07384615384615384615384615384615385"),
+    QVERIFY2(rated.contains("Non-Irrigated (003) Corn Grain (016) 100 0.0738"),
              qPrintable(rated));
     const QString awkward = PdfText::collapsed(PdfText::layoutText(QDir(folder).filePath(awkwardFile)));
     QVERIFY2(awkward.contains("SSN/TAX ID NO: " + awkwardSsn + " CROP YEAR: 1999"), qPrintable(awkward));
+}
+
+// Every demo agreement is one page with the rate under its heading: in the
+// layout text the rate starts in the column of "Rate Classification".
+void PrintCommandTest::demoAgreementsKeepTheirLayout()
+{
+    QTemporaryDir home;
+    const QString database = QDir(home.path()).filePath("demo.db");
+    const CliRun init = runCli({"init", "--database", database, "--demo"}, home.path());
+    QVERIFY2(init.exitCode == 0, qPrintable(init.errLines.join('\n')));
+    const QString folder = QDir(home.path()).filePath("agreements");
+    const CliRun run = runPrint({"agreement", "--all", "--out", folder, "--database", database}, home.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errLines.join('\n')));
+    const QStringList files = QDir(folder).entryList({"*.pdf"}, QDir::Files);
+    QVERIFY(files.size() >= 10);
+    for (const QString &file : files) {
+        const QString path = QDir(folder).filePath(file);
+        QCOMPARE(PdfText::pageCount(path), 1);
+        const QStringList lines = PdfText::layoutText(path).split(QLatin1Char('\n'));
+        qsizetype heading = -1;
+        for (qsizetype i = 0; i < lines.size() && heading < 0; ++i) {
+            if (lines.at(i).contains(QLatin1String("Rate Classification (75% Coverage Level)")))
+                heading = i;
+        }
+        QVERIFY2(heading >= 0 && heading + 1 < lines.size(), qPrintable(file));
+        const QString &values = lines.at(heading + 1);
+        const QRegularExpressionMatch found =
+            QRegularExpression(QStringLiteral("^Non-Irrigated \\(003\\) Corn Grain \\(016\\)\\s+(\\d+)\\s+(\\d+\\.\\d{4})$"))
+                .match(values);
+        QVERIFY2(found.hasMatch(), qPrintable(file + QStringLiteral(": ") + values));
+        const qsizetype rateColumn = lines.at(heading).indexOf(QLatin1String("Rate Classification"));
+        QVERIFY2(qAbs(found.capturedStart(2) - rateColumn) <= 1,
+                 qPrintable(QStringLiteral("%1:\n%2\n%3").arg(file, lines.at(heading), values)));
+        const qsizetype yieldColumn = lines.at(heading).indexOf(QLatin1String("Transitional Yield"));
+        QVERIFY2(qAbs(found.capturedStart(1) - yieldColumn) <= 1,
+                 qPrintable(QStringLiteral("%1:\n%2\n%3").arg(file, lines.at(heading), values)));
+    }
 }
 
 void PrintCommandTest::nothingPrinted_data()

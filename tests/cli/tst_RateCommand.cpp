@@ -58,7 +58,7 @@ const QString ratedLine = QStringLiteral(
     "\"slcr_curr\":0.035,\"curr_silage_r05\":0.060,\"prev_silage_r05\":0.050,\"silage_92_rate\":0.050,"
     "\"t_yield\":100,\"aph_grain_92_ratecurr\":0.040,\"aph_grain_92_rateprev\":0.040,\"curr_nisilage_rate\":0.0600,"
     "\"bushel_loss_formulacurr\":0.03217948717948717948717948717948718,\"comparison_formulacurr\":0.0480,"
-    "\"nonloss_yrs\":8,\"yield\":100,\"cupcap_curr\":0.0480,\"max_increase\":0.07384615384615384615384615384615385,"
+    "\"nonloss_yrs\":8,\"yield\":100,\"cupcap_curr\":0.0480,\"max_increase\":0.0738,"
     "\"expire\":\"1999-03-15\",\"notices\":[]}");
 
 const QString csvHeader = QStringLiteral(
@@ -124,7 +124,7 @@ void RateCommandTest::allProducersAsCsv()
     QCOMPARE(run.outLines.size(), 5);
     QCOMPARE(run.outLines.at(0), csvHeader);
     QVERIFY2(run.outLines.at(1).startsWith("111,46,017,rated,10,1211,8,930,"), qPrintable(run.outLines.at(1)));
-    QVERIFY2(run.outLines.at(1).endsWith(",0.07384615384615384615384615384615385,1999-04-05,"),
+    QVERIFY2(run.outLines.at(1).endsWith(",0.0738,1999-04-05,"),
              qPrintable(run.outLines.at(1)));
     QCOMPARE(run.outLines.at(2), "222,46,017,no_rows" + QString(26, QLatin1Char(',')));
     QVERIFY2(run.outLines.at(3).startsWith("333,46,017,missing_rates,10,1500,0,0,"), qPrintable(run.outLines.at(3)));
@@ -409,6 +409,9 @@ void RateCommandTest::explainAsText()
     QFETCH(QString, backend);
     Fixture fixture(backend);
     QVERIFY(fixture.ready);
+    QVERIFY(fixture.db.exec("UPDATE producer_info SET first_name = 'Ann', last_name = 'Olsen', company_name = "
+                            "'Olsen Farms' WHERE ssn_taxid = '111'")
+            && fixture.db.connection().commit());
     const CliRun run = runRate(QStringList{"--explain", "--ssn", "111", "--state", "46", "--county", "017", "--today",
                                            "1999-02-01"}
                                    + fixture.connectionOptions(),
@@ -417,9 +420,9 @@ void RateCommandTest::explainAsText()
     QCOMPARE(run.exitCode, 0);
     const QStringList &lines = run.outLines;
     QCOMPARE(lines.first(), "ssn_taxid 111, state code 46, county code 017: rated");
-    QCOMPARE(lines.at(1),
-             "state 46, county 017; today 1999-02-01; rate years 1997 to 1999; sales closing 1999-03-15; "
-             "10 history rows");
+    QCOMPARE(lines.at(1), "Calculation for Ann Olsen Olsen Farms (SSN or tax ID 111, state 46, county 017)");
+    QCOMPARE(lines.at(2), "Rated on 1999-02-01 with the rate years 1997 to 1999 and the sales closing date "
+                          "1999-03-15; 10 history rows");
     // The sections in order, each with what decides the rating.
     const QStringList expected{
         "Walk 1: The ten most recent planted years",
@@ -430,21 +433,25 @@ void RateCommandTest::explainAsText()
         "Walk 3: The ten most recent insured years",
         "  7    1996  10000      1000       0.1              yes",
         "Lookups",
-        "  5. the county's base-year grain rate for the APH, into ld_aph_grain_92_ratecurr",
-        "     looked for in tuvary_92.rate_coverage_65: state 46, county 017, type 016 or 029, practice 003, coverage "
-        "65%, span any, APH low_aph ≤ 121 ≤ high_aph",
-        "     matched the row state_code 46, county_code 017, type_code 016, practice_code 003, r_span R05, low_aph "
-        "100.000 to high_aph 123.000: 4.000",
+        "  5. the county's base-year grain rate for the APH  [ld_aph_grain_92_ratecurr]",
+        "     looked for: state 46, county 017, type 016 or 029, practice 003, coverage 65%, span any, APH low_aph ≤ "
+        "121 ≤ high_aph  [tuvary_92.rate_coverage_65]",
+        "     found: 4.000  [state_code 46, county_code 017, type_code 016, practice_code 003, r_span R05, low_aph "
+        "100.000 to high_aph 123.000]",
         "Figures",
-        "  wf_aph_calcs",
-        "    ii_aph_curr: APH = 1211 / 10 = 121.1, rounded to 121",
-        "    ii_guarantee_curr: guarantee = 121 × 0.65 = 78.65, truncated to 78",
-        "  wf_final_functions",
-        "    id_max_increase: suggested rate = 0.0480 / 0.65 = 0.07384615384615384615384615384615385",
-        "Result, branch 4: rated: every rate above 0, 10 planted years (at least 5), 8 non-loss years (at least 3)",
-        "  suggested_rate: 1999  Rate @ 75% Coverage level = 0.07384615384615384615384615384615385",
-        "  t_yield_t: 1999 T-Yield = 100",
-        "  aph_t: 121",
+        "  The production history yield (APH) and the loss cost ratio  [wf_aph_calcs]",
+        "    APH = 1211 / 10 = 121.1, rounded to 121  [ii_aph_curr]",
+        "    guarantee = 121 × 0.65 = 78.65, truncated to 78  [ii_guarantee_curr]",
+        "  The bushel-loss and comparison rates  [wf_secondary_functions]",
+        "    non-loss years = 10 planted years − 2 loss years = 8  [ii_nonloss_yrs]",
+        "  The suggested rate at the 75% coverage level  [wf_final_functions]",
+        "    suggested rate = 0.0480 / 0.65 = 0.07384615384615384615384615384615385, rounded to 0.0738  "
+        "[id_max_increase]",
+        "Result: rated: every rate above 0, 10 planted years (at least 5), 8 non-loss years (at least 3)  [branch 4: "
+        "ii_curr_plt_cnt, ii_nonloss_yrs]",
+        "  rate line: 1999  Rate @ 75% Coverage level = 0.0738  [suggested_rate]",
+        "  T-yield line: 1999 T-Yield = 100  [t_yield_t]",
+        "  APH: 121  [aph_t]",
     };
     qsizetype at = 0;
     for (const QString &line : expected) {
@@ -516,6 +523,9 @@ void RateCommandTest::explainAsJson()
         QCOMPARE(line.mid(valueAt, found.captured(2).size() + 1), found.captured(2) + QLatin1Char(','));
     }
     QCOMPARE(steps.value("display").toObject().value("branch").toInt(), 4);
+    QCOMPARE(steps.value("display").toObject().value("figures").toArray(),
+             (QJsonArray{"ii_curr_plt_cnt", "ii_nonloss_yrs"}));
+    QCOMPARE(steps.value("ssn_taxid").toString(), "111");
 }
 
 void RateCommandTest::explainWithoutHistory()

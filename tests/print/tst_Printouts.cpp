@@ -9,10 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +59,9 @@ struct Producer
     QVariant contract = QStringLiteral("C-77");
     QVariant countyName = QStringLiteral("Buffalo");
     QVariant agency = QStringLiteral("AG1");
+    QVariant address = QStringLiteral("RR 1 Box 12");
+    QVariant city = QStringLiteral("Gann Valley");
+    QVariant zip = QStringLiteral("57341");
 
     Printouts::ProducerKey key() const { return {ssn, state, county}; }
 };
@@ -69,9 +75,9 @@ bool addProducer(TestDatabase &db, const Producer &p)
                    {"ssn_taxid", p.ssn},
                    {"state_code", p.state},
                    {"county_code", p.county},
-                   {"address", "RR 1 Box 12"},
-                   {"city", "Gann Valley"},
-                   {"zip_code", "57341"},
+                   {"address", p.address},
+                   {"city", p.city},
+                   {"zip_code", p.zip},
                    {"contract_number", p.contract},
                    {"county_name", p.countyName},
                    {"state_abbrev", "SD"},
@@ -121,6 +127,100 @@ bool addReference(TestDatabase &db)
            && addAgency(db, QStringLiteral("AG1"), QStringLiteral("6055550134"), QStringLiteral("PM01"));
 }
 
+// Words up to `width` characters, the last one cut to fit: a value as long
+// as its column allows that still reads as words.
+QString wordsOfWidth(const QStringList &words, int width)
+{
+    QString text;
+    for (qsizetype i = 0; text.size() < width; ++i)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + words.at(i % words.size());
+    text.truncate(width);
+    if (text.endsWith(QLatin1Char(' ')))
+        text.back() = QLatin1Char('s');
+    return text;
+}
+
+// A producer whose every field is as wide as its column, with an agency and
+// a company (AGFULL, COFULL) whose names and addresses are too.
+Producer fullWidthProducer()
+{
+    Producer producer;
+    producer.ssn = QStringLiteral("123456789012");
+    producer.first = wordsOfWidth({"Bartholomew-Maximilian", "Alexander", "Johnson"}, 40);
+    producer.last = wordsOfWidth({"Vandenberghe-Rasmussen", "Oppenheimer", "Smithson"}, 40);
+    producer.company = wordsOfWidth({"Northern", "Plains", "Agricultural", "Holdings", "Cooperative"}, 50);
+    producer.address = wordsOfWidth({"12345", "Northwest", "Prairie", "Meadowlark", "Boulevard"}, 50);
+    producer.city = wordsOfWidth({"Saint", "Francisville-on-the-Missouri", "Township"}, 50);
+    producer.zip = QStringLiteral("57341-123456789");
+    producer.contract = QStringLiteral("CN-123456789012");
+    producer.agency = QStringLiteral("AGFULL-0123456789012");
+    return producer;
+}
+
+bool addFullWidthAgency(TestDatabase &db)
+{
+    return insert(db, QStringLiteral("company_db"),
+                  {{"company_nm", wordsOfWidth({"Farmers", "Heartland", "Mutual", "Insurance", "Company"}, 100)},
+                   {"address", wordsOfWidth({"1200", "Grand", "Avenue", "West", "Tower", "Suite"}, 100)},
+                   {"city_nm", wordsOfWidth({"West", "Des", "Moines", "Metropolitan", "Area"}, 100)},
+                   {"state_abbrev", "IA"},
+                   {"zip_cd", "50309-1234"},
+                   {"company_cd", "COFULL"},
+                   {"company_ph", "5155550100"}})
+           && insert(db, QStringLiteral("agency_db"),
+                     {{"agency_nm", wordsOfWidth({"Missouri", "River", "Valley", "Crop", "Insurance", "Agency"}, 100)},
+                      {"agency_cd", "AGFULL-0123456789012"},
+                      {"agency_address", wordsOfWidth({"4321", "South", "Lincoln", "Memorial", "Highway"}, 100)},
+                      {"agency_city", wordsOfWidth({"North", "Sioux", "City", "Township", "Municipality"}, 100)},
+                      {"agency_state", "SD"},
+                      {"agency_zip", "57325-1234-56789012"},
+                      {"agency_ph", "6055550134"},
+                      {"company_cd", "COFULL"}});
+}
+
+// The box of the first word on the first page that reads `word`; a null box when there is none.
+QRectF firstBox(const QString &path, const QString &word)
+{
+    const QList<QRectF> boxes = PdfText::wordBoxes(path, word);
+    return boxes.isEmpty() ? QRectF() : boxes.first();
+}
+
+// Whether the yield and the rate stand on the classification line, each
+// starting under its heading; empty when they do, else what is wrong.
+QString classificationLineFault(const QString &path, const QString &yield, const QString &rate)
+{
+    const QRectF line = firstBox(path, QStringLiteral("Non-Irrigated"));
+    const QRectF yieldHeading = firstBox(path, QStringLiteral("Transitional"));
+    const QRectF rateHeading = firstBox(path, QStringLiteral("Classification"));
+    const QList<QRectF> yields = PdfText::wordBoxes(path, yield);
+    const QRectF rateBox = firstBox(path, rate);
+    if (line.isNull() || yieldHeading.isNull() || rateHeading.isNull() || yields.isEmpty() || rateBox.isNull())
+        return QStringLiteral("a word of the classification lines is missing");
+    // "Rate" stands before "Classification" in the heading: the rate starts under "Rate".
+    const QList<QRectF> rateWords = PdfText::wordBoxes(path, QStringLiteral("Rate"));
+    QRectF rateWord;
+    for (const QRectF &word : rateWords) {
+        if (qAbs(word.top() - rateHeading.top()) < 1 && word.right() <= rateHeading.left())
+            rateWord = word;
+    }
+    QRectF yieldBox;
+    for (const QRectF &box : yields) {
+        if (qAbs(box.top() - line.top()) < 1)
+            yieldBox = box;
+    }
+    if (yieldBox.isNull())
+        return QStringLiteral("the yield is not on the classification line");
+    if (qAbs(rateBox.top() - line.top()) >= 1)
+        return QStringLiteral("the rate is not on the classification line");
+    if (qAbs(yieldBox.left() - yieldHeading.left()) >= 1)
+        return QStringLiteral("the yield does not start under its heading");
+    if (rateWord.isNull() || qAbs(rateBox.left() - rateWord.left()) >= 1)
+        return QStringLiteral("the rate does not start under its heading");
+    if (line.top() <= rateHeading.top() || line.top() - rateHeading.top() > 20)
+        return QStringLiteral("the classification line does not follow its headings");
+    return {};
+}
+
 // Four history years stored out of year order, with a negative premium and
 // a year of nothing but acres.
 bool addHistory(TestDatabase &db, const Producer &p)
@@ -155,7 +255,7 @@ RatingFigures ratedFigures()
 {
     RatingFigures figures;
     figures.id_t_yield = Decimal(100);
-    figures.id_max_increase = Decimal::fromString(QStringLiteral("0.0923076923"));
+    figures.id_max_increase = Decimal::fromString(QStringLiteral("0.0923"));
     figures.ii_aph_curr = 121;
     figures.ii_yield = 100;
     figures.idt_expire = QDate(1999, 12, 31);
@@ -179,6 +279,8 @@ bool inOrder(const QString &text, const QStringList &parts, QString *missing)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Producer)
+
 class PrintoutsTest : public QObject
 {
     Q_OBJECT
@@ -195,11 +297,13 @@ private slots:
     void worksheetNegativeAmounts();
     void worksheetResultLines_data();
     void worksheetResultLines();
-    void worksheetLongValuesPrintWhole();
+    void worksheetProducerBlockKeepsFourLines_data();
+    void worksheetProducerBlockKeepsFourLines();
     void worksheetRunsOntoFurtherPages();
 
     void agreementParagraphs_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void agreementParagraphs();
+    void agreementKeepsItsLayoutAtFullWidths();
     void agreementReferenceCounty_data();
     void agreementReferenceCounty();
     void agreementExpiry_data();
@@ -264,7 +368,7 @@ void PrintoutsTest::worksheetShowsProducerRowsAndTotals()
                       "1999 95.00",
                       "$31,000.50 ($200.00) $1,500.25 365.75 28,639.05",
                       "T Yield = 100",
-                      "Rate @ 75% Coverage = 0.0923076923",
+                      "Rate @ 75% Coverage = 0.0923",
                       "Producer APH = 121"},
                      &missing),
              qPrintable(QStringLiteral("missing or out of order: %1\n%2").arg(missing, text)));
@@ -301,9 +405,9 @@ void PrintoutsTest::worksheetResultLines_data()
     QTest::addColumn<QString>("rate");
     QTest::addColumn<int>("aph");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("all the digits of the rate")
-        << "112" << "0.07384615384615384615384615384615385" << 112
-        << QStringList{"T Yield = 112", "Rate @ 75% Coverage = 0.07384615384615384615384615384615385",
+    QTest::newRow("the rate as carried")
+        << "112" << "0.0700" << 112
+        << QStringList{"T Yield = 112", "Rate @ 75% Coverage = 0.0700",
                        "Producer APH = 112"};
     QTest::newRow("never calculated")
         << "0" << "0" << 0 << QStringList{"T Yield = 0", "Rate @ 75% Coverage = 0", "Producer APH = 0"};
@@ -329,25 +433,62 @@ void PrintoutsTest::worksheetResultLines()
     QCOMPARE(printedLines.mid(printedLines.size() - 3), lines);
 }
 
-void PrintoutsTest::worksheetLongValuesPrintWhole()
+void PrintoutsTest::worksheetProducerBlockKeepsFourLines_data()
 {
+    QTest::addColumn<Producer>("producer");
+    QTest::addColumn<bool>("printedWhole");
+    Producer longer;
+    longer.ssn = QStringLiteral("987-65-4321");
+    longer.first = QStringLiteral("Bartholomew Alexander");
+    longer.last = QStringLiteral("Vandenberghe-Rasmussen");
+    longer.company = QStringLiteral("Northern Plains Holdings");
+    longer.contract = QStringLiteral("CN-123456789012");
+    QTest::newRow("long values set smaller") << longer << true;
+    QTest::newRow("every value at its full width") << fullWidthProducer() << false;
+}
+
+void PrintoutsTest::worksheetProducerBlockKeepsFourLines()
+{
+    QFETCH(Producer, producer);
+    QFETCH(bool, printedWhole);
     TestDatabase db(QStringLiteral("sqlite"));
     if (!db.isReady())
         return;
-    // Every name as wide as its column.
-    Producer producer;
-    producer.ssn = QStringLiteral("123456789012");
-    producer.first = QStringLiteral("Bartholomew-Maximilian Alexander Johnso");
-    producer.last = QStringLiteral("Vandenberghe-Rasmussen Oppenheimer Smitt");
-    producer.company = QStringLiteral("Northern Plains Agricultural Holdings Cooperative");
-    producer.contract = QStringLiteral("CN-123456789012");
-    QVERIFY(addReference(db) && addProducer(db, producer));
+    const Producer plain;
+    QVERIFY(addReference(db) && addFullWidthAgency(db) && addProducer(db, plain) && addProducer(db, producer));
 
-    const QString text = PdfText::collapsed(printed(Document::Worksheet, db, producer.key(), ratedFigures()));
-    for (const QVariant &value : {QVariant(producer.ssn), producer.first, producer.last, producer.company,
-                                  producer.contract})
-        QVERIFY2(text.contains(value.toString()), qPrintable(value.toString() + QLatin1Char('\n') + text));
-    QVERIFY2(!text.contains(QChar(0x2026)), "nothing is cut short");
+    QString plainPath;
+    printed(Document::Worksheet, db, plain.key(), ratedFigures(), &plainPath);
+    QString path;
+    const QString text = PdfText::collapsed(printed(Document::Worksheet, db, producer.key(), ratedFigures(), &path));
+    // The second, third and fourth lines and the table stand where they do for short values.
+    for (const char *label : {"Farming", "Address:", "Mailing", "Year"}) {
+        const QRectF box = firstBox(path, QLatin1String(label));
+        QVERIFY2(!box.isNull(), label);
+        QVERIFY2(qAbs(box.center().y() - firstBox(plainPath, QLatin1String(label)).center().y()) < 1, label);
+    }
+
+    // Each value whole, or its beginning and an ellipsis; the keys always whole.
+    const QRegularExpression line(QStringLiteral("First Name (.+) Last Name (.+) Company Name (.+) SSN or Tax ID "
+                                                 "(\\S+) Farming State .* Address: (.+) City: (.+) Zip Code: (\\S+) "
+                                                 "Mailing State SD Agency: .+ Contract Number: (\\S+)"));
+    const QRegularExpressionMatch found = line.match(text);
+    QVERIFY2(found.hasMatch(), qPrintable(text));
+    const QStringList values{producer.first.toString(), producer.last.toString(),   producer.company.toString(),
+                             producer.ssn,              producer.address.toString(), producer.city.toString(),
+                             producer.zip.toString(),   producer.contract.toString()};
+    bool shortened = false;
+    for (int i = 0; i < values.size(); ++i) {
+        const QString shown = found.captured(i + 1);
+        if (shown == values.at(i))
+            continue;
+        shortened = true;
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && values.at(i).startsWith(shown.chopped(1).trimmed()),
+                 qPrintable(shown + QStringLiteral(" for ") + values.at(i)));
+    }
+    QCOMPARE(found.captured(4), producer.ssn);
+    QCOMPARE(found.captured(8), producer.contract.toString());
+    QCOMPARE(!shortened, printedWhole);
 }
 
 void PrintoutsTest::worksheetRunsOntoFurtherPages()
@@ -388,7 +529,7 @@ void PrintoutsTest::worksheetRunsOntoFurtherPages()
     QVERIFY(lines.indexOf(heading, lines.indexOf(heading) + 1)
             > lines.indexOf(QStringLiteral("1930 $1,000.00 10.00 100.00 1,000.00")));
     QCOMPARE(lines.mid(lines.size() - 4),
-             (QStringList{"$70,000.00 700.00 70,000.00", "T Yield = 100", "Rate @ 75% Coverage = 0.0923076923",
+             (QStringList{"$70,000.00 700.00 70,000.00", "T Yield = 100", "Rate @ 75% Coverage = 0.0923",
                           "Producer APH = 121"}));
 }
 
@@ -420,7 +561,7 @@ void PrintoutsTest::agreementParagraphs()
                  "Land owned and/or operated by Ann, Olsen, Olsen Farms shall be insurable in Buffalo County. The "
                  "following classification(s) will be applied to the designated crop, type and/or practice:",
                  "Transitional Yield Rate Classification (75% Coverage Level)",
-                 "Non-Irrigated (003) Corn Grain (016) 100 0.0923076923",
+                 "Non-Irrigated (003) Corn Grain (016) 100 0.0923",
                  "The program dates, price elections and KVP-35 General statements from the reference county shall "
                  "apply. If grain production records, used as basis for authorizing this agreement, were obtained by "
                  "factoring silage production, this agreement is null and void. The rate displayed on this agreement "
@@ -440,8 +581,74 @@ void PrintoutsTest::agreementParagraphs()
                 &missing),
         qPrintable(QStringLiteral("missing or out of order: %1\n%2").arg(missing, text)));
 
+    const QString fault = classificationLineFault(path, QStringLiteral("100"), QStringLiteral("0.0923"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
     // Printing again gives the same document.
     QCOMPARE(printed(Document::WrittenAgreement, db, producer.key(), ratedFigures()), text);
+}
+
+void PrintoutsTest::agreementKeepsItsLayoutAtFullWidths()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    if (!db.isReady())
+        return;
+    const Producer producer = fullWidthProducer();
+    QVERIFY(addReference(db) && addFullWidthAgency(db) && addProducer(db, producer));
+    RatingFigures figures = ratedFigures();
+    figures.id_max_increase = Decimal::fromString(QStringLiteral("0.1538"));
+    figures.ii_yield = 32767;
+
+    QString path;
+    const QString text = PdfText::collapsed(printed(Document::WrittenAgreement, db, producer.key(), figures, &path));
+    QCOMPARE(PdfText::pageCount(path), 1);
+    // Compared without blanks: a line may break after a hyphen inside a value.
+    const QString unspaced = QString(text).remove(QLatin1Char(' '));
+    for (const QString &value : {producer.first.toString(), producer.last.toString(), producer.company.toString(),
+                                 producer.address.toString(), producer.city.toString(), producer.zip.toString(),
+                                 producer.contract.toString(), QStringLiteral("DISTRIBUTION:")})
+        QVERIFY2(unspaced.contains(QString(value).remove(QLatin1Char(' '))),
+                 qPrintable(value + QLatin1Char('\n') + text));
+    QVERIFY2(text.endsWith(QLatin1String("DISTRIBUTION: Photocopy to Agent, Insured, and QTA File")), qPrintable(text));
+    const QString fault = classificationLineFault(path, QStringLiteral("32767"), QStringLiteral("0.1538"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+    // The INSURED and ADDRESS lines wrap, and their second lines start under their first values.
+    const QRectF insured = firstBox(path, QStringLiteral("INSURED:"));
+    const QRectF crop = firstBox(path, QStringLiteral("CROP:"));
+    const QRectF address = firstBox(path, QStringLiteral("ADDRESS:"));
+    const QRectF ssn = firstBox(path, QStringLiteral("SSN/TAX"));
+    const QRectF valueColumn = firstBox(path, QStringLiteral("Bartholomew-Maximilian"));
+    QVERIFY(!insured.isNull() && !crop.isNull() && !address.isNull() && !ssn.isNull() && !valueColumn.isNull());
+    const QList<PdfText::Word> words = PdfText::words(path);
+    for (const auto &[label, next] : {std::pair(insured, crop), std::pair(address, ssn)}) {
+        QList<QRectF> continued;
+        for (const PdfText::Word &word : words) {
+            if (word.box.top() > label.bottom() && word.box.bottom() < next.top())
+                continued << word.box;
+        }
+        QVERIFY2(!continued.isEmpty(), "the line wraps");
+        const QRectF first = *std::min_element(continued.begin(), continued.end(),
+                                               [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+        QVERIFY2(qAbs(first.left() - valueColumn.left()) < 1,
+                 qPrintable(QStringLiteral("continued at %1, the values start at %2")
+                                .arg(first.left())
+                                .arg(valueColumn.left())));
+    }
+
+    // Values of the widest letters at their full widths: still one page, set smaller, to its last line.
+    Producer widest = producer;
+    widest.ssn = QStringLiteral("W-0000000001");
+    widest.first = QString(40, QLatin1Char('W'));
+    widest.last = QString(40, QLatin1Char('W'));
+    widest.company = QString(50, QLatin1Char('W'));
+    widest.address = QString(50, QLatin1Char('W'));
+    widest.city = QString(50, QLatin1Char('W'));
+    QVERIFY(addProducer(db, widest));
+    const QString widestText = PdfText::collapsed(printed(Document::WrittenAgreement, db, widest.key(), figures, &path));
+    QCOMPARE(PdfText::pageCount(path), 1);
+    QVERIFY2(widestText.endsWith(QLatin1String("DISTRIBUTION: Photocopy to Agent, Insured, and QTA File")),
+             qPrintable(widestText));
 }
 
 void PrintoutsTest::agreementReferenceCounty_data()

@@ -158,7 +158,7 @@ void NewProducerWorksheetTest::enteredRatedAndSaved()
     e.sheet->ue_recalc();
     QTRY_VERIFY(printItemsEnabled(*e.sheet));
     QCOMPARE(e.sheet->history().text("suggested_rate"),
-             QStringLiteral("1999  Rate @ 75% Coverage Level= 0.07384615384615384615384615384615385"));
+             QStringLiteral("1999  Rate @ 75% Coverage Level= 0.0738"));
 
     e.sheet->ue_save();
     QCOMPARE(messages.shown.size(), 1); // the Reselect County notice

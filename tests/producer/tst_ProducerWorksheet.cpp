@@ -43,7 +43,7 @@ private slots:
 namespace {
 
 const QString ssn = QStringLiteral("111223333");
-const QString ratedText = QStringLiteral("1999  Rate @ 75% Coverage level = 0.07384615384615384615384615384615385");
+const QString ratedText = QStringLiteral("1999  Rate @ 75% Coverage level = 0.0738");
 const QString missingRatesText = QStringLiteral("Selected state and county does not contain corn rates");
 
 struct Opened
@@ -354,6 +354,9 @@ void ProducerWorksheetTest::calculationWindowFollowsTheWorksheet()
     QPointer<CalculationWindow> window = CalculationWindow::of(sheet);
     QVERIFY2(window->document()->toPlainText().contains(QLatin1String("rounded to 121")),
              qPrintable(window->document()->toPlainText()));
+    // It is named after the producer and the key, as the worksheet is.
+    QCOMPARE(window->windowTitle(), "Calculation for Jane Doe (SSN or tax ID 111223333, state 46, county 099)");
+    QVERIFY(window->document()->toPlainText().startsWith(window->windowTitle()));
 
     // The next recalculation, of a county without rates, is shown in the same window.
     QVERIFY(chooseInHeader(*sheet, "county_name", "Moody"));
@@ -362,6 +365,10 @@ void ProducerWorksheetTest::calculationWindowFollowsTheWorksheet()
     QVERIFY(sheet->post("ue_show_calculation"));
     QTRY_VERIFY(window->document()->toPlainText().contains(QLatin1String("no row")));
     QCOMPARE(CalculationWindow::of(sheet), window.data());
+    QVERIFY(sheet->is_county_cd != ratedCounty);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Calculation for Jane Doe (SSN or tax ID 111223333, state 46, "
+                                                   "county %1)")
+                                        .arg(sheet->is_county_cd));
 
     // It closes with its worksheet.
     sheet->ue_close();

@@ -21,7 +21,7 @@ inline const QString state = QStringLiteral("46");
 bool addCounty(TestDatabase &db, const QString &county, bool withTYield = true);
 
 // Ten insured and planted years 1990 to 1999 with two loss years. In a fixture
-// county it rates at 0.07384615384615384615384615384615385 with APH 121.
+// county it rates at 0.0738 with APH 121.
 QList<HistoryRows::Row> ratedYears();
 // Ten planted years from firstYear with the same whole yield, so the APH is that yield.
 QList<HistoryRows::Row> evenYears(int yield, int firstYear = 1990);

@@ -121,14 +121,14 @@ void RatingChainTest::ratedProducer()
         "slcr_curr=0.035", "curr_silage_r05=0.060", "prev_silage_r05=0.050", "silage_92_rate=0.050", "t_yield=100",
         "aph_grain_92_ratecurr=0.040", "aph_grain_92_rateprev=0.040", "curr_nisilage_rate=0.0600",
         "bushel_loss_formulacurr=0.03217948717948717948717948717948718", "comparison_formulacurr=0.0480",
-        "nonloss_yrs=8", "yield=100", "cupcap_curr=0.0480", "max_increase=0.07384615384615384615384615384615385",
+        "nonloss_yrs=8", "yield=100", "cupcap_curr=0.0480", "max_increase=0.0738",
         "expire=1999-03-15"};
     QCOMPARE(figuresOf(chain), expected);
     QVERIFY(chain.notices().isEmpty());
 
     const auto decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit);
     QCOMPARE(decision.outcome, Outcome::Rated);
-    QCOMPARE(decision.suggested_rate, "1999  Rate @ 75% Coverage level = 0.07384615384615384615384615384615385");
+    QCOMPARE(decision.suggested_rate, "1999  Rate @ 75% Coverage level = 0.0738");
     QCOMPARE(decision.t_yield_t.value_or(QString()), "1999 T-Yield = 100");
     QCOMPARE(decision.aph_t.value_or(QString()), "121");
 }
@@ -187,7 +187,7 @@ void RatingChainTest::missingCountyRates()
                                "comparison_formulacurr=0", "yield=0"})
         QVERIFY2(figures.contains(QLatin1String(figure)), figure);
     // The loss-based rate still gives a suggested rate, but without county rates it is not shown.
-    QCOMPARE(chain.id_max_increase.toString(), "0.05384615384615384615384615384615385");
+    QCOMPARE(chain.id_max_increase.toString(), "0.0538");
     QCOMPARE(outcomeOf(chain), Outcome::MissingRates);
 }
 
@@ -360,7 +360,7 @@ void RatingChainTest::noticesReachTheOperator_data()
     const QStringList bothCodes{"no_planted_year", "no_planted_year_up_to_oldest_rate_year"};
     QTest::newRow("history starts after the oldest rate year")
         << 1998 << 100 << true << QStringList{"no_planted_year_up_to_oldest_rate_year"}
-        << QStringList{noneUpToOldest} << "0.09230769230769230769230769230769231";
+        << QStringList{noneUpToOldest} << "0.0923";
     QTest::newRow("no planted year") << 1990 << 0 << true << bothCodes << QStringList{noPlanted, noneUpToOldest}
                                      << "null";
     QTest::newRow("kept for the caller") << 1990 << 0 << false << bothCodes << QStringList() << "null";

@@ -120,9 +120,9 @@ void RatingDisplayTest::decision_data()
     QTest::newRow("edit/an empty rate alone is not missing")
         << Worksheet::Edit << QStringList{"id_prev_silage_r05=null"} << Outcome::Rated
         << "1999  Rate @ 75% Coverage level = 0.0923" << "1999 T-Yield = 100" << "123" << "";
-    QTest::newRow("edit/the rate keeps all its digits")
-        << Worksheet::Edit << QStringList{"id_max_increase=0.07384615384615384615384615384615385"}
-        << Outcome::Rated << "1999  Rate @ 75% Coverage level = 0.07384615384615384615384615384615385"
+    QTest::newRow("edit/the rate shows the places it carries")
+        << Worksheet::Edit << QStringList{"id_max_increase=0.0700"}
+        << Outcome::Rated << "1999  Rate @ 75% Coverage level = 0.0700"
         << "1999 T-Yield = 100" << "123" << "";
     // An agreement never offers a yield of 0: without a T-yield or an APH there is nothing to rate.
     QTest::newRow("edit/a t-yield of 0 is missing")

@@ -18,6 +18,14 @@ Q_DECLARE_METATYPE(Rows)
 
 namespace {
 
+// What a lookup found, as one text: "the row COLUMNS: VALUE", or why it found none.
+QString matchText(const RatingRecord::Lookup &lookup)
+{
+    const QString row = RatingRecordLayout::matchRow(lookup);
+    return row.isEmpty() ? RatingRecordLayout::matchValue(lookup)
+                         : QStringLiteral("the row %1: %2").arg(row, RatingRecordLayout::matchValue(lookup));
+}
+
 using RatingFixture::addCounty;
 using RatingFixture::CountyChain;
 
@@ -198,16 +206,16 @@ void RatingRecordTest::workedExample()
         {"id_bushel_loss_formulacurr", "bushel-loss rate = 2.51 / 78 = 0.03217948717948717948717948717948718"},
         {"ld_rate_increase_curr", "silage rate growth = 0.060 / 0.050 = 1.2"},
         {"id_comparison_formulacurr", "comparison rate = 1.2 × 0.040 = 0.0480"},
-        {"ii_nonloss_yrs", "non-loss years = 10 planted − 2 loss years = 8"},
+        {"ii_nonloss_yrs", "non-loss years = 10 planted years − 2 loss years = 8"},
         {"ii_yield", "agreement T-yield = the smaller of 100 (county T-yield) and 121 (APH) = 100"},
         {"ld_caprate_curr", "cap rate = the larger of 0.03217948717948717948717948717948718 (bushel-loss rate) and "
                             "0.035 (average loss cost ratio) = 0.035"},
         {"ld_cuprate_curr", "capped comparison rate = the smaller of 0.0480 (comparison rate) and 0.0600 (silage "
                             "rate limit) = 0.0480"},
         {"id_cupcap_curr", "combined rate = the larger of 0.035 and 0.0480 = 0.0480"},
-        {"id_max_increase", "suggested rate = 0.0480 / 0.65 = 0.07384615384615384615384615384615385"},
-        {"idt_expire", "expiration: the sales closing date 1999-03-15 is 42 days after today 1999-02-01 (more than "
-                       "29); it falls on a Monday, so the offer expires 1999-03-15"},
+        {"id_max_increase", "suggested rate = 0.0480 / 0.65 = 0.07384615384615384615384615384615385, rounded to 0.0738"},
+        {"idt_expire", "expiration: today is 1999-02-01 and the sales closing date 1999-03-15 is 42 days away, "
+                       "more than 29 days; it falls on a Monday, so the offer expires 1999-03-15"},
     };
     for (const auto &[name, formula] : formulas)
         QCOMPARE(formulaOf(record, QLatin1String(name)), QString::fromUtf8(formula));
@@ -223,6 +231,8 @@ void RatingRecordTest::workedExample()
     QStringList steps;
     for (const auto &group : RatingRecordLayout::figureGroups(record))
         steps << group.step;
+    QCOMPARE(RatingRecordLayout::figureGroups(record).at(2).title,
+             "The production history yield (APH) and the loss cost ratio");
     QCOMPARE(steps, (QStringList{"wf_major_sqls", "wf_row_functions", "wf_aph_calcs", "wf_secondary_sqls",
                                  "wf_secondary_functions", "wf_yield", "wf_cupcap_functions", "wf_final_functions",
                                  "wf_expire"}));
@@ -231,7 +241,8 @@ void RatingRecordTest::workedExample()
     QCOMPARE(record.display->branch, 4);
     QCOMPARE(record.display->reason,
              "rated: every rate above 0, 10 planted years (at least 5), 8 non-loss years (at least 3)");
-    QCOMPARE(record.display->suggested_rate, "1999  Rate @ 75% Coverage level = 0.07384615384615384615384615384615385");
+    QCOMPARE(record.display->figures, (QStringList{"ii_curr_plt_cnt", "ii_nonloss_yrs"}));
+    QCOMPARE(record.display->suggested_rate, "1999  Rate @ 75% Coverage level = 0.0738");
 }
 
 void RatingRecordTest::rangeBoundsMatchExactly_data()
@@ -276,16 +287,16 @@ void RatingRecordTest::rangeBoundsMatchExactly()
     chain.setRecord(&record);
     QVERIFY(chain.recalc());
     QCOMPARE(record.lookups.size(), 7);
-    QCOMPARE(RatingRecordLayout::matchText(record.lookups.at(0)),
+    QCOMPARE(matchText(record.lookups.at(0)),
              "the row state_code 46, county_code 017, year 1999, type_code 026, practice_code 003, coverage 0.75, "
              "r_span R05, low_aph 0.000 to high_aph 0.000: 0.060");
     QCOMPARE(RatingRecordLayout::conditionsText(record.lookups.at(4)),
              QStringLiteral("state 46, county 017, type 016 or 029, practice 003, coverage 65%, span any, "
                             "APH low_aph ≤ %1 ≤ high_aph")
                  .arg(aph));
-    QTEST(RatingRecordLayout::matchText(record.lookups.at(4)), "grainLookup");
-    QTEST(RatingRecordLayout::matchText(record.lookups.at(5)), "grainLookup");
-    QTEST(RatingRecordLayout::matchText(record.lookups.at(6)), "silageLookup");
+    QTEST(matchText(record.lookups.at(4)), "grainLookup");
+    QTEST(matchText(record.lookups.at(5)), "grainLookup");
+    QTEST(matchText(record.lookups.at(6)), "silageLookup");
     // The matched value is the one the chain took.
     QCOMPARE((record.lookups.at(4).match.value / Decimal(100)).toString(), chain.id_aph_grain_92_ratecurr.toString());
 }
@@ -307,11 +318,12 @@ void RatingRecordTest::countyWithoutTYield()
     QCOMPARE(tYield.figure, "ld_t_yield_calc");
     QCOMPARE(RatingRecordLayout::conditionsText(tYield), "state 46, county 019");
     QCOMPARE(tYield.match.outcome, RateMatch::Outcome::NoRow);
-    QCOMPARE(RatingRecordLayout::matchText(tYield), "no row");
+    QCOMPARE(matchText(tYield), "no row");
     QCOMPARE(formulaOf(record, "id_t_yield"), "T-yield = 0 / 0.15 = 0, rounded to 0 (lookup 4: no row, so 0)");
     QVERIFY(record.display);
     QCOMPARE(record.display->branch, 1);
-    QCOMPARE(record.display->reason, "rates missing: id_t_yield = 0, not above 0");
+    QCOMPARE(record.display->reason, "rates missing: the T-yield is 0, not above 0");
+    QCOMPARE(record.display->figures, QStringList{"id_t_yield"});
 }
 
 void RatingRecordTest::historyNewerThanTheOldestRateYear()
@@ -337,11 +349,13 @@ void RatingRecordTest::historyNewerThanTheOldestRateYear()
     QVERIFY(!lastFigure(record, "ii_aph_prev")->value);
     // Without an APH there is nothing to look up.
     QCOMPARE(record.lookups.at(5).match.outcome, RateMatch::Outcome::NotAsked);
-    QCOMPARE(RatingRecordLayout::matchText(record.lookups.at(5)), "no row (an empty value to look for)");
+    QCOMPARE(matchText(record.lookups.at(5)), "no row (an empty value to look for)");
     QCOMPARE(formulaOf(record, "id_aph_grain_92_rateprev"),
              "base-year grain rate up to the oldest rate year = 0 / 100 = 0 (lookup 6: nothing to look for, so 0)");
     QCOMPARE(record.display->branch, 1);
-    QCOMPARE(record.display->reason, "rates missing: id_aph_grain_92_rateprev = 0, not above 0");
+    QCOMPARE(record.display->reason,
+             "rates missing: the base-year grain rate up to the oldest rate year is 0, not above 0");
+    QCOMPARE(record.display->figures, QStringList{"id_aph_grain_92_rateprev"});
 }
 
 void RatingRecordTest::displayBranches_data()
@@ -350,11 +364,14 @@ void RatingRecordTest::displayBranches_data()
     QTest::addColumn<int>("branch");
     QTest::addColumn<QString>("reason");
     QTest::newRow("four planted years") << years(1996, 1999) << 2
-                                        << "fewer than 5 planted years: ii_curr_plt_cnt = 4";
+                                        << "too few planted years: 4 planted years, fewer than 5";
+    QTest::newRow("one planted year") << years(1997, 1997) << 2 << "too few planted years: 1 planted year, fewer than 5";
     Rows losses = years(1990, 1999);
     for (int i = 0; i < 8; ++i)
         losses[i].yield = 10;
-    QTest::newRow("eight loss years of ten") << losses << 3 << "fewer than 3 non-loss years: ii_nonloss_yrs = 2";
+    QTest::newRow("eight loss years of ten") << losses << 3 << "too few non-loss years: 2 non-loss years, fewer than 3";
+    losses[8].yield = 10;
+    QTest::newRow("nine loss years of ten") << losses << 3 << "too few non-loss years: 1 non-loss year, fewer than 3";
 }
 
 void RatingRecordTest::displayBranches()

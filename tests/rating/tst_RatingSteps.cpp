@@ -101,6 +101,8 @@ private slots:
     void cupcapAndFinal();
     void expire_data();
     void expire();
+    void expireInWords_data();
+    void expireInWords();
 
 private:
     Connection m_unopened;
@@ -353,11 +355,15 @@ void RatingStepsTest::cupcapAndFinal_data()
     QTest::addColumn<QString>("suggestedRate");
 
     QTest::newRow("losses decide") << "0.038125" << "0.1" << "0.048" << "0.06" << "0.1"
-                                   << "0.1538461538461538461538461538461538";
+                                   << "0.1538";
     QTest::newRow("no losses: the capped comparison decides")
-        << "0" << "0" << "0.09" << "0.06" << "0.06" << "0.09230769230769230769230769230769231";
-    QTest::newRow("no comparison rate and no losses") << "0" << "0" << "0" << "0.06" << "0" << "0";
-    QTest::newRow("0.65 gives exactly 1") << "0.65" << "0" << "0" << "0.06" << "0.65" << "1";
+        << "0" << "0" << "0.09" << "0.06" << "0.06" << "0.0923";
+    QTest::newRow("no comparison rate and no losses") << "0" << "0" << "0" << "0.06" << "0" << "0.0000";
+    QTest::newRow("0.65 gives exactly 1") << "0.65" << "0" << "0" << "0.06" << "0.65" << "1.0000";
+    // 0.0802425 / 0.65 = 0.12345 exactly: the half goes away from zero, not to the even digit.
+    QTest::newRow("a half rounds up") << "0.0802425" << "0" << "0" << "0.06" << "0.0802425" << "0.1235";
+    // 0.0802424 / 0.65 = 0.1234498...
+    QTest::newRow("just under a half rounds down") << "0.0802424" << "0" << "0" << "0.06" << "0.0802424" << "0.1234";
     QTest::newRow("an empty bushel-loss rate") << "null" << "0.1" << "0.048" << "0.06" << "null" << "null";
     QTest::newRow("an empty silage limit") << "0.038125" << "0.1" << "0.048" << "null" << "null" << "null";
 }
@@ -423,6 +429,43 @@ void RatingStepsTest::expire()
     chain.wf_expire();
     QCOMPARE(chain.idt_expire, expiration);
     QTEST(chain.idt_expire.dayOfWeek(), "weekday");
+}
+
+void RatingStepsTest::expireInWords_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("salesClosing");
+    QTest::addColumn<QString>("formula");
+    QTest::newRow("ahead") << QDate(1999, 1, 4) << QDate(1999, 3, 15)
+                           << "expiration: today is 1999-01-04 and the sales closing date 1999-03-15 is 70 days away, "
+                              "more than 29 days; it falls on a Monday, so the offer expires 1999-03-15";
+    QTest::newRow("one day ahead")
+        << QDate(1999, 3, 14) << QDate(1999, 3, 15)
+        << "expiration: today is 1999-03-14 and the sales closing date 1999-03-15 is 1 day away, not more than 29 "
+           "days away; 30 days from today is 1999-04-13, a Tuesday, so the offer expires 1999-04-13";
+    QTest::newRow("today") << QDate(1999, 3, 15) << QDate(1999, 3, 15)
+                           << "expiration: today is 1999-03-15 and the sales closing date 1999-03-15 is today, not "
+                              "more than 29 days away; 30 days from today is 1999-04-14, a Wednesday, so the offer "
+                              "expires 1999-04-14";
+    QTest::newRow("passed") << QDate(2026, 12, 24) << QDate(2026, 3, 15)
+                            << "expiration: today is 2026-12-24 and the sales closing date 2026-03-15 was 284 days ago, "
+                               "not more than 29 days away; 30 days from today is 2027-01-23, a Saturday, so the offer "
+                               "expires 2027-01-25";
+}
+
+void RatingStepsTest::expireInWords()
+{
+    QFETCH(QDate, today);
+    QFETCH(QDate, salesClosing);
+    Clock::setToday(today);
+    gd_sales_closing = salesClosing;
+    const HistoryRows history;
+    RatingChain chain(history, m_unopened);
+    RatingRecord record;
+    chain.setRecord(&record);
+    chain.wf_expire();
+    QCOMPARE(record.figures.size(), 1);
+    QTEST(record.figures.first().formula, "formula");
 }
 
 QTEST_GUILESS_MAIN(RatingStepsTest)

@@ -47,23 +47,32 @@ int PdfText::pageCount(const QString &pdfPath)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-QList<QRectF> PdfText::wordBoxes(const QString &pdfPath, const QString &word)
+QList<PdfText::Word> PdfText::words(const QString &pdfPath)
 {
     const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
                                                            QStringLiteral("1"), QStringLiteral("-l"),
                                                            QStringLiteral("1"), pdfPath, QStringLiteral("-")});
     static const QRegularExpression wordPattern(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QList<QRectF> boxes;
+    QList<Word> found;
     for (const QRegularExpressionMatch &match : wordPattern.globalMatch(html)) {
         QString text = match.captured(5);
         text.replace(QLatin1String("&amp;"), QLatin1String("&"));
         text.replace(QLatin1String("&lt;"), QLatin1String("<"));
         text.replace(QLatin1String("&gt;"), QLatin1String(">"));
         text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-        if (text == word)
-            boxes << QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
-                            QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()));
+        found.append({text, QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                                   QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()))});
+    }
+    return found;
+}
+
+QList<QRectF> PdfText::wordBoxes(const QString &pdfPath, const QString &word)
+{
+    QList<QRectF> boxes;
+    for (const Word &found : words(pdfPath)) {
+        if (found.text == word)
+            boxes << found.box;
     }
     return boxes;
 }

@@ -18,8 +18,15 @@ QStringList lines(const QString &text);
 // The page count `pdfinfo` reports, -1 when it cannot be read.
 int pageCount(const QString &pdfPath);
 
-// The boxes (in points from the top left of the page) of each word on the
-// first page that reads exactly `word`, from `pdftotext -bbox`.
+// The words of the first page with their boxes (in points from the top left
+// of the page), in reading order, from `pdftotext -bbox`.
+struct Word
+{
+    QString text;
+    QRectF box;
+};
+QList<Word> words(const QString &pdfPath);
+// The boxes of each word on the first page that reads exactly `word`.
 QList<QRectF> wordBoxes(const QString &pdfPath, const QString &word);
 // Whether a box of the first page, rendered at 72 dpi, holds pixels of a
 // colour: red (strong red, little green and blue) or dark (all channels low).
