@@ -18,6 +18,16 @@ const QString county = QStringLiteral("017");
 
 bool fillHistory(BenchDatabase &db)
 {
+    // The producer the crop years belong to.
+    const bool producer = db.insertRows(QStringLiteral("INSERT INTO producer_info (ssn_taxid, state_code, county_code) "
+                                                       "VALUES (?, ?, ?)"),
+                                        1, [](QSqlQuery &insert, int) {
+                                            insert.addBindValue(ssn);
+                                            insert.addBindValue(state);
+                                            insert.addBindValue(county);
+                                        });
+    if (!producer)
+        return false;
     const QString sql = QStringLiteral("INSERT INTO farm_info (year, ssn_taxid, stat_code, county_code, crop_code, "
                                        "liability, premium, indemnity, acres_plt, yield) VALUES (?, ?, ?, ?, '041', "
                                        "?, ?, ?, ?, ?)");

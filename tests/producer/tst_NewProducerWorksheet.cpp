@@ -28,6 +28,9 @@ private slots:
     void enteredRatedAndSaved_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void enteredRatedAndSaved();
     void closeOffersTheSavePrompt();
+    void commandsTakeWhatWasTyped_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void commandsTakeWhatWasTyped();
+    void rowsWithoutTheirProducerAreNotSaved();
 };
 
 namespace {
@@ -201,6 +204,50 @@ void NewProducerWorksheetTest::closeOffersTheSavePrompt()
     sheet->ue_close();
     QTRY_VERIFY(!sheet);
     QCOMPARE(count(e.db.connection(), "farm_info"), 0L);
+}
+
+void NewProducerWorksheetTest::commandsTakeWhatWasTyped()
+{
+    QFETCH(QString, backend);
+    Entry e(backend);
+    if (!e.db.isReady())
+        return;
+    RecordingMessages messages;
+    QVERIFY(e.open());
+    QVERIFY(chooseInHeader(*e.sheet, "state_code", "South Dakota"));
+    QVERIFY(chooseInHeader(*e.sheet, "county_name", "Minnehaha"));
+    // Typed, and Row > Insert chosen from the menu: the focus never left the header.
+    typeInHeader(*e.sheet, "ssn_taxid", "555667777");
+    QVERIFY(e.sheet->headerControl()->activeEditor());
+    e.sheet->ue_insertrow();
+    QCOMPARE(e.sheet->is_ssn, QStringLiteral("555667777"));
+    QCOMPARE(e.sheet->history().getitemstring(1, "ssn_taxid"), QStringLiteral("555667777"));
+    QVERIFY(e.sheet->history().setitemFromOperator(1, "year", "1999"));
+    e.sheet->ue_save();
+    QCOMPARE(messages.shown.size(), 1); // the Reselect County notice
+    QCOMPARE(count(e.db.connection(), "farm_info WHERE ssn_taxid = '555667777'"), 1L);
+    QCOMPARE(count(e.db.connection(), "producer_info WHERE ssn_taxid = '555667777'"), 1L);
+}
+
+void NewProducerWorksheetTest::rowsWithoutTheirProducerAreNotSaved()
+{
+    Entry e;
+    RecordingMessages messages;
+    QVERIFY(e.open());
+    QVERIFY(chooseInHeader(*e.sheet, "state_code", "South Dakota"));
+    QVERIFY(chooseInHeader(*e.sheet, "county_name", "Minnehaha"));
+    e.addYear(RatingFixture::ratedYears().at(0));
+    // The identification typed straight into the producer row: the crop year
+    // still carries none, and would belong to nobody.
+    QVERIFY(e.sheet->header().setitemFromOperator(1, "ssn_taxid", "555667777"));
+    messages.shown.clear();
+    e.sheet->ue_save();
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown.first().text.contains("crop years 1990 cannot be saved"),
+             qPrintable(messages.shown.first().text));
+    QCOMPARE(count(e.db.connection(), "farm_info"), 0L);
+    QCOMPARE(count(e.db.connection(), "producer_info"), 0L);
+    QVERIFY(e.sheet->hasUnsavedChanges());
 }
 
 QTEST_MAIN(NewProducerWorksheetTest)

@@ -6,6 +6,7 @@
 #include "RatingFixture.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
+#include "WorksheetDriver.h"
 #include "WorksheetPrinting.h"
 #include "w_producer_farm_info.h"
 
@@ -14,6 +15,7 @@
 #include <QTest>
 
 using namespace ProducerFixture;
+using namespace WorksheetDriver;
 
 class WorksheetPrintingTest : public QObject
 {
@@ -23,6 +25,7 @@ private slots:
     void noDefaultPrinterOffersPdf_data();
     void noDefaultPrinterOffersPdf();
     void pdfCommandWritesTheChosenFile();
+    void printRightAfterAHeaderEditShowsIt();
 };
 
 namespace {
@@ -96,6 +99,27 @@ void WorksheetPrintingTest::pdfCommandWritesTheChosenFile()
     printing.setFileChooser([](QWidget *, const QString &) { return QString(); });
     sheet->ue_pdfprint();
     QVERIFY(!QFile::exists(path));
+}
+
+void WorksheetPrintingTest::printRightAfterAHeaderEditShowsIt()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    QVERIFY(db.isReady() && addReference(db) && addProducer(db, ssn, ratedCounty, RatingFixture::ratedYears(), "Jane", "Doe")
+            && ready(db));
+    FakeSheetHost host(db.connection());
+    RecordingMessages messages;
+    w_producer_farm_info *sheet = host.openProducer(ssn, southDakota, ratedCounty, QStringLiteral("SD"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->printable());
+    WorksheetPrinting printing(*sheet);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("edited.pdf"));
+    printing.setFileChooser([&](QWidget *, const QString &) { return path; });
+    // The name typed, then File > Save as PDF at once: the field still has the focus.
+    typeInHeader(*sheet, "last_name", "Dowling");
+    sheet->ue_pdfprint();
+    const QString printed = PdfText::collapsed(PdfText::layoutText(path));
+    QVERIFY2(printed.contains(QLatin1String("Dowling")), qPrintable(printed));
 }
 
 QTEST_MAIN(WorksheetPrintingTest)
