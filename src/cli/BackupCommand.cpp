@@ -65,6 +65,8 @@ int runBackup(const QStringList &arguments)
                       + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
         return exitDatabaseFailed;
     }
+    if (CliConnection::refuseDatabaseFile(sqlca, target))
+        return exitRefused;
     DatabaseBackup backup(sqlca);
     switch (backup.copyTo(target)) {
     case DatabaseBackup::Result::Done:

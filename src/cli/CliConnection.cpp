@@ -1,6 +1,7 @@
 #include "CliConnection.h"
 
 #include "Connection.h"
+#include "DatabaseFiles.h"
 #include "DatabaseSettings.h"
 
 #include <QCommandLineParser>
@@ -58,4 +59,13 @@ bool CliConnection::connect(const QCommandLineParser &parser, Connection &connec
     printCliError(QStringLiteral("cannot connect to the database. ")
                   + databaseErrorLine(connection.dbErrorCode(), connection.dbErrorText()));
     return false;
+}
+
+bool CliConnection::refuseDatabaseFile(const Connection &connection, const QString &path)
+{
+    if (!isDatabaseFile(connection, path))
+        return false;
+    printCliError(QStringLiteral("%1 is a file of the database %2; name another file")
+                      .arg(path, connection.Database.trimmed()));
+    return true;
 }

@@ -21,6 +21,12 @@ bool applySettings(const QCommandLineParser &parser, Connection &connection);
 // (the database's code and text, never DbParm) and returns false.
 bool connect(const QCommandLineParser &parser, Connection &connection);
 
+// Refuses, printing why, a file named on the command line that is one of the
+// connected database's own (the database, its log, shared memory or
+// journal): reading or writing it behind SQLite's back breaks its locks or
+// replaces the database. True when refused.
+bool refuseDatabaseFile(const Connection &connection, const QString &path);
+
 } // namespace CliConnection
 
 // Prints "tuvary-cli: message" on stderr.

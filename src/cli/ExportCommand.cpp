@@ -80,6 +80,8 @@ int runExport(const QStringList &arguments)
     sqlca.setAccess(Connection::Access::ReadOnly);
     if (!CliConnection::connect(parser, sqlca))
         return exitDatabaseFailed;
+    if (CliConnection::refuseDatabaseFile(sqlca, out))
+        return exitWrongOption;
     TableExport exporter(sqlca, *table);
     const long rows = exporter.write(out, format);
     if (rows < 0) {

@@ -134,6 +134,8 @@ int runImport(const QStringList &arguments)
     Connection sqlca;
     if (!CliConnection::connect(parser, sqlca))
         return exitDatabaseFailed;
+    if (CliConnection::refuseDatabaseFile(sqlca, file))
+        return exitBadInput;
     CollectedMessages messages;
     CsvImport import(sqlca, *table);
     import.setReplace(parser.isSet(replaceOption));

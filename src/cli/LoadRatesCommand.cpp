@@ -61,6 +61,8 @@ int runLoadRates(const QStringList &arguments)
     Connection sqlca;
     if (!CliConnection::connect(parser, sqlca))
         return exitDatabaseFailed;
+    if (CliConnection::refuseDatabaseFile(sqlca, path))
+        return exitRefused;
     const RateLoadResult result = RateLoad(sqlca).run(path);
     if (!result.succeeded) {
         printCliError(result.message);

@@ -279,6 +279,8 @@ int runPrint(const QStringList &arguments)
     Connection sqlca;
     if (const int status = CliRatingSession::open(parser, sqlca, today))
         return status;
+    if (!all && CliConnection::refuseDatabaseFile(sqlca, out))
+        return 2;
     return all ? printAllAgreements(sqlca, out) : printProducer(sqlca, document, *only, out);
 }
 

@@ -403,6 +403,8 @@ int runRate(const QStringList &arguments)
     Connection sqlca;
     if (const int status = CliRatingSession::open(parser, sqlca, today))
         return status;
+    if (!out.isEmpty() && CliConnection::refuseDatabaseFile(sqlca, out))
+        return 2;
     if (format == Format::Xlsx)
         return rateIntoSheet(sqlca, only, out);
     return rateProducers(sqlca, only, format, explain);
