@@ -16,6 +16,7 @@ w_agency_info::w_agency_info(Connection &sqlca, SheetHost *host, QWidget *parent
     setWindowTitle(QStringLiteral("Enter Agency Information"));
 
     m_buffer->settransobject(sqlca);
+    m_buffer->setOwner(this);
     DataViewBuffer *idwc_state_abbrev = m_buffer->getchild(QStringLiteral("agency_state"));
     idwc_state_abbrev->retrieve();
     m_buffer->retrieve();
