@@ -84,6 +84,28 @@ struct Desk
     }
 };
 
+bool seed(TestDatabase &db);
+
+// Two clerks with the same producer open, each at a desk of its own.
+struct TwoDesks
+{
+    TestDatabase db;
+    Desk a;
+    Desk b;
+    w_producer_farm_info *sheetA = nullptr;
+    w_producer_farm_info *sheetB = nullptr;
+
+    explicit TwoDesks(const QString &backend) : db(backend) {}
+    bool open()
+    {
+        if (!seed(db) || !a.connect(db) || !b.connect(db))
+            return false;
+        sheetA = a.open(kvale);
+        sheetB = b.open(kvale);
+        return sheetA && sheetB;
+    }
+};
+
 long rowOf(const w_producer_farm_info &sheet, int year)
 {
     return sheet.history().find(QStringLiteral("year"), std::int32_t(year), 1, sheet.history().rowcount());
@@ -147,17 +169,15 @@ QString storedYear(TestDatabase &db, int year, const QString &columns)
 void SeveralDesksTest::differentColumnsOfOneRowAreBothKept()
 {
     QFETCH(QString, backend);
-    TestDatabase db(backend);
-    if (!db.isReady())
+    TwoDesks desks(backend);
+    if (!desks.db.isReady())
         return;
-    QVERIFY(seed(db));
     RecordingMessages messages;
-    Desk a;
-    Desk b;
-    QVERIFY(a.connect(db) && b.connect(db));
-    w_producer_farm_info *sheetA = a.open(kvale);
-    w_producer_farm_info *sheetB = b.open(kvale);
-    QVERIFY(sheetA && sheetB);
+    QVERIFY(desks.open());
+    TestDatabase &db = desks.db;
+    Desk &a = desks.a;
+    w_producer_farm_info *sheetA = desks.sheetA;
+    w_producer_farm_info *sheetB = desks.sheetB;
 
     QVERIFY(sheetB->header().setitemFromOperator(1, "city", "Brookings"));
     QVERIFY(sheetB->header().setitemFromOperator(1, "zip_code", "57006"));
@@ -200,17 +220,15 @@ void SeveralDesksTest::changeMadeElsewhereStopsTheSave()
     QFETCH(QString, backend);
     QFETCH(QString, elsewhere);
     QFETCH(QStringList, told);
-    TestDatabase db(backend);
-    if (!db.isReady())
+    TwoDesks desks(backend);
+    if (!desks.db.isReady())
         return;
-    QVERIFY(seed(db));
     RecordingMessages messages;
-    Desk a;
-    Desk b;
-    QVERIFY(a.connect(db) && b.connect(db));
-    w_producer_farm_info *sheetA = a.open(kvale);
-    w_producer_farm_info *sheetB = b.open(kvale);
-    QVERIFY(sheetA && sheetB);
+    QVERIFY(desks.open());
+    TestDatabase &db = desks.db;
+    Desk &a = desks.a;
+    w_producer_farm_info *sheetA = desks.sheetA;
+    w_producer_farm_info *sheetB = desks.sheetB;
     if (elsewhere == QLatin1String("acres"))
         QVERIFY(sheetB->history().setitemFromOperator(rowOf(*sheetB, 1991), "acres_plt", "123.45"));
     else if (elsewhere == QLatin1String("delete 1991"))
@@ -244,17 +262,14 @@ void SeveralDesksTest::changeMadeElsewhereStopsTheSave()
 void SeveralDesksTest::conflictOffersToReadAgain()
 {
     QFETCH(QString, backend);
-    TestDatabase db(backend);
-    if (!db.isReady())
+    TwoDesks desks(backend);
+    if (!desks.db.isReady())
         return;
-    QVERIFY(seed(db));
     RecordingMessages messages;
-    Desk a;
-    Desk b;
-    QVERIFY(a.connect(db) && b.connect(db));
-    w_producer_farm_info *sheetA = a.open(kvale);
-    w_producer_farm_info *sheetB = b.open(kvale);
-    QVERIFY(sheetA && sheetB);
+    QVERIFY(desks.open());
+    TestDatabase &db = desks.db;
+    w_producer_farm_info *sheetA = desks.sheetA;
+    w_producer_farm_info *sheetB = desks.sheetB;
     QVERIFY(sheetB->history().setitemFromOperator(rowOf(*sheetB, 1991), "acres_plt", "123.45"));
     sheetB->ue_save();
 
