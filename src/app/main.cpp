@@ -8,6 +8,8 @@ int main(int argc, char *argv[])
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tuvary"));
     QApplication::setApplicationVersion(QStringLiteral(TUVARY_VERSION));
+    // The installed desktop entry: a desktop shows its name and icon for the windows.
+    QApplication::setDesktopFileName(QStringLiteral("org.tuvary.Tuvary"));
 
     MessageBoxPresenter messageBoxes;
     Messages::install(&messageBoxes);

@@ -78,6 +78,8 @@ private slots:
     void oneProducerAsJson();
     void allProducersAsCsv_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void allProducersAsCsv();
+    void csvQuotesWhatWouldSplitAField_data();
+    void csvQuotesWhatWouldSplitAField();
     void jsonLinesParse();
     void wrongUse_data();
     void wrongUse();
@@ -131,6 +133,37 @@ void RateCommandTest::allProducersAsCsv()
     QVERIFY2(run.outLines.at(3).endsWith(",1999-04-05,no_planted_year_up_to_oldest_rate_year"),
              qPrintable(run.outLines.at(3)));
     QVERIFY2(run.outLines.at(4).startsWith("\"A\"\"B,\\C\",46,017,rated,10,1211,"), qPrintable(run.outLines.at(4)));
+}
+
+void RateCommandTest::csvQuotesWhatWouldSplitAField_data()
+{
+    QTest::addColumn<QString>("ssn");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("comma") << "1,1" << "\"1,1\"";
+    QTest::newRow("quote") << "1\"1" << "\"1\"\"1\"";
+    QTest::newRow("line feed") << "1\n1" << "\"1\n1\"";
+    QTest::newRow("carriage return") << "1\r1" << "\"1\r1\"";
+}
+
+void RateCommandTest::csvQuotesWhatWouldSplitAField()
+{
+    QFETCH(QString, ssn);
+    QFETCH(QString, written);
+    TestDatabase db(QStringLiteral("sqlite"));
+    QVERIFY(db.isReady());
+    QVERIFY(RatingFixture::addCounty(db, QStringLiteral("017")));
+    QVERIFY(RatingFixture::addProducer(db, ssn, QStringLiteral("017"), RatingFixture::ratedYears()));
+    QVERIFY(db.connection().commit());
+
+    QTemporaryDir home;
+    const CliRun run = runRate(QStringList{"--all", "--format", "csv", "--today", "1999-03-04"}
+                                   + connectionOptions(db.dbms(), db.database(), db.dbParm()),
+                               home.path());
+    QCOMPARE(run.errLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith(csvHeader), qPrintable(run.out));
+    const QString record = run.out.mid(csvHeader.size()).trimmed();
+    QVERIFY2(record.startsWith(written + ",46,017,rated,10,1211,"), qPrintable(record));
 }
 
 void RateCommandTest::jsonLinesParse()

@@ -20,6 +20,8 @@ class DataViewBufferTest : public QObject
 private slots:
     void updateWritesByOriginalKey_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void updateWritesByOriginalKey();
+    void deleteOfAnEditedRowIsWritten_data();
+    void deleteOfAnEditedRowIsWritten();
     void failedUpdateKeepsEverything_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void failedUpdateKeepsEverything();
     void updateOfVanishedRowFails_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
@@ -183,6 +185,46 @@ void DataViewBufferTest::updateWritesByOriginalKey()
     QVERIFY(grid->setitem(1, "liability", Decimal::fromString("151")));
     QCOMPARE(grid->update(), 1);
     QCOMPARE(storedHistory(db.connection()).value(2005), QStringLiteral("151.00"));
+}
+
+void DataViewBufferTest::deleteOfAnEditedRowIsWritten_data()
+{
+    TestDatabase::addBackendColumn();
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<CellValue>("value");
+    for (const QString &backend : TestDatabase::backends()) {
+        const QByteArray name = backend.toUtf8();
+        QTest::addRow("a value edited/%s", name.constData())
+            << backend << QStringLiteral("liability") << CellValue(Decimal::fromString("250.25"));
+        QTest::addRow("the key edited/%s", name.constData()) << backend << QStringLiteral("year") << CellValue(2005);
+    }
+}
+
+void DataViewBufferTest::deleteOfAnEditedRowIsWritten()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, column);
+    QFETCH(CellValue, value);
+    TestDatabase db(backend);
+    if (!db.isReady())
+        return;
+    QVERIFY(insertThreeYears(db));
+    QVERIFY(db.connection().commit());
+    RecordingMessages messages;
+
+    // The operator changes the year 2000 row, then deletes it before saving.
+    auto grid = history(db);
+    QCOMPARE(grid->retrieve(ssn, state, county), 3L);
+    QVERIFY(grid->setitem(2, column, value));
+    QCOMPARE(grid->getitemstatus(2), DataViewBuffer::RowStatus::DataModified);
+    QCOMPARE(grid->deleterow(2), 1);
+    QCOMPARE(grid->deletedcount(), 1L);
+
+    QCOMPARE(grid->update(), 1);
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.shown.value(0).text));
+    const QMap<int, QString> expected{{1999, "100.10"}, {2001, "300.30"}};
+    QCOMPARE(storedHistory(db.connection()), expected);
+    QCOMPARE(grid->deletedcount(), 0L);
 }
 
 void DataViewBufferTest::failedUpdateKeepsEverything()
@@ -690,6 +732,7 @@ void DataViewBufferTest::findComparesValues()
     QCOMPARE(grid->find("year", 2000, 1, 4), 2L);
     QCOMPARE(grid->find("year", 2000, 3, 4), 4L);
     QCOMPARE(grid->find("year", 2000, 4, 1), 4L); // backwards
+    QCOMPARE(grid->find("year", 2000, 3, 1), 2L); // backwards, past row 3 to row 2 (row 4 lies ahead)
     QCOMPARE(grid->find("year", 2000, 3, 3), 0L);
     QCOMPARE(grid->find("year", "2001", 1, 99), 3L);
     QCOMPARE(grid->find("liability", Decimal::fromString("12.50"), 1, 4), 3L);

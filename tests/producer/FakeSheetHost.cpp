@@ -5,6 +5,7 @@
 #include "Sheet.h"
 #include "SheetFactory.h"
 #include "SheetMenu.h"
+#include "WorksheetDriver.h"
 #include "w_producer_farm_info.h"
 
 #include <QMdiArea>
@@ -66,9 +67,8 @@ SheetMenu *FakeSheetHost::menuFor(const QString &menuName)
     auto *menu = new SheetMenu(menuName);
     QMenu *file = menu->addMenuBarItem(QStringLiteral("m_file"), QStringLiteral("&File"));
     if (menuName == QLatin1String("m_sheet_producer")) {
-        for (const auto &[name, text] : {std::pair{"m_printwrittenagreement", "Print Written Agreement"},
-                                         std::pair{"m_print", "Print WorkSheet"}})
-            menu->addItem(QLatin1String(name), file->addAction(QLatin1String(text)));
+        for (const auto &[name, caption] : WorksheetDriver::printItems)
+            menu->addItem(QLatin1String(name), file->addAction(QLatin1String(caption)));
     }
     return menu;
 }

@@ -13,21 +13,39 @@
 #include <QComboBox>
 #include <QTest>
 
+#include <utility>
+
 // Operator actions on a worksheet: picking from a header drop-down, typing
 // into header fields and grid cells, and the state of its print items.
 namespace WorksheetDriver {
 
+// Every item that prints or saves the worksheet or the agreement, with its
+// caption: the recalculation enables or disables them together.
+inline const std::pair<const char *, const char *> printItems[] = {
+    {"m_printwrittenagreement", "Print Written Agreement"},
+    {"m_print", "Print WorkSheet"},
+    {"m_previewprint", "Print Preview WorkSheet..."},
+    {"m_previewwrittenagreement", "Print Preview Written Agreement..."},
+    {"m_pdfprint", "Save WorkSheet as PDF..."},
+    {"m_pdfwrittenagreement", "Save Written Agreement as PDF..."},
+};
+
 inline bool printItemsEnabled(const ProducerWorksheet &sheet)
 {
-    const QAction *agreement = sheet.sheetMenu()->item("m_printwrittenagreement");
-    const QAction *worksheet = sheet.sheetMenu()->item("m_print");
-    return agreement->isEnabled() && worksheet->isEnabled();
+    for (const auto &[name, caption] : printItems) {
+        if (!sheet.sheetMenu()->item(QLatin1String(name))->isEnabled())
+            return false;
+    }
+    return true;
 }
 
 inline bool printItemsDisabled(const ProducerWorksheet &sheet)
 {
-    return !sheet.sheetMenu()->item("m_printwrittenagreement")->isEnabled()
-           && !sheet.sheetMenu()->item("m_print")->isEnabled();
+    for (const auto &[name, caption] : printItems) {
+        if (sheet.sheetMenu()->item(QLatin1String(name))->isEnabled())
+            return false;
+    }
+    return true;
 }
 
 // Picks the entry shown as `shown` from the drop-down of a header field, and
