@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "DataViewImporter.h"
+#include "DatabaseErrorMessage.h"
 #include "EditMask.h"
 #include "Messages.h"
 #include "Savepoint.h"
@@ -176,7 +177,7 @@ void DataViewBuffer::reportDatabaseError(const QString &what) const
 {
     QString text = what;
     if (m_connection) {
-        text += QStringLiteral("\n\nDatabase error %1: %2").arg(m_connection->dbErrorCode(), m_connection->dbErrorText());
+        text += databaseErrorDetail(*m_connection, this);
     }
     Messages::show(databaseErrorTitle, text, Messages::Icon::StopSign);
 }

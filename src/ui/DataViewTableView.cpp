@@ -211,7 +211,12 @@ int DataViewTableView::columnForRow() const
 
 void DataViewTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTableView::currentChanged(current, previous);
+    // The table tells a screen reader that the new current cell has the
+    // focus; while the focus is elsewhere (the worksheet's header) it has not.
+    if (hasFocus())
+        QTableView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
     if (m_following || !current.isValid())
         return;
     m_following = true;
