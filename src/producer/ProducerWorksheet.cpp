@@ -7,6 +7,7 @@
 #include "DataViewForm.h"
 #include "DataViewFormView.h"
 #include "DataViewGrid.h"
+#include "DataViewTableView.h"
 #include "Definitions.h"
 #include "Globals.h"
 #include "Messages.h"
@@ -72,6 +73,7 @@ ProducerWorksheet::ProducerWorksheet(Connection &sqlca, SheetHost *host, RatingD
     m_historyControl = new DataViewGrid(*m_history, this);
     m_historyControl->setObjectName(historyName);
     m_historyControl->setAccessibleName(QStringLiteral("Crop History"));
+    m_historyControl->tableView()->setAccessibleName(m_historyControl->accessibleName());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 8);
