@@ -446,7 +446,8 @@ void DataViewFormView::focusInEvent(QFocusEvent *event)
     if (m_currentField < 0 && !m_model.tabColumns().isEmpty())
         m_currentField = m_model.tabColumns().first();
     viewport()->update();
-    DataViewFormAccessible::announceFocus(this);
+    // After the widget's own focus notice, which names the whole form.
+    QMetaObject::invokeMethod(this, [this] { DataViewFormAccessible::announceFocus(this); }, Qt::QueuedConnection);
 }
 
 void DataViewFormView::focusOutEvent(QFocusEvent *event)

@@ -282,7 +282,8 @@ void DataViewTableView::keyPressEvent(QKeyEvent *event)
 void DataViewTableView::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
-    DataViewGridAccessible::announceFocus(this);
+    // After the widget's own focus notice, which names the whole grid.
+    QMetaObject::invokeMethod(this, [this] { DataViewGridAccessible::announceFocus(this); }, Qt::QueuedConnection);
 }
 
 bool DataViewTableView::focusNextPrevChild(bool next)
