@@ -4,6 +4,7 @@
 #include "DataViewBuffer.h"
 #include "DataViewForm.h"
 #include "DataViewFormView.h"
+#include "DatabaseErrorMessage.h"
 #include "Definitions.h"
 #include "Globals.h"
 #include "Messages.h"
@@ -113,9 +114,7 @@ QString producerName(const DataViewBuffer &list, long row)
 
 void reportDatabaseError(const Connection &sqlca, const QString &what)
 {
-    Messages::show(QStringLiteral("Database Error"),
-                   QStringLiteral("%1\n\nDatabase error %2: %3").arg(what, sqlca.dbErrorCode(), sqlca.dbErrorText()),
-                   Messages::Icon::StopSign);
+    Messages::show(QStringLiteral("Database Error"), what + databaseErrorDetail(sqlca), Messages::Icon::StopSign);
 }
 
 } // namespace

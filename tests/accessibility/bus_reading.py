@@ -1,9 +1,10 @@
 """The program as a screen reader reads it, through the accessibility bus.
 
-Starts the program on a demo database and reads it the way a screen reader
-does: the frame, the toolbar buttons and the menus by their captions, the
-producer list's rows and the worksheet's fields and crop-history cells by
-their text, and where the keyboard focus is reported to be.
+Starts the program on a demo database, drives it by the keyboard (xdotool)
+and reads it the way a screen reader does: the frame, the toolbar buttons
+and the menus by their captions, the producer list's rows and the
+worksheet's fields and crop-history cells by their text, and where the
+keyboard focus is reported to be.
 
 Usage: bus_reading.py TUVARY DATABASE
 """
@@ -78,6 +79,11 @@ def table_cells(table):
     return [[cells.getAccessibleAt(row, column) for column in range(cells.nColumns)] for row in range(cells.nRows)]
 
 
+def key(name):
+    subprocess.run(["xdotool", "key", name], check=True)
+    pause(0.6)
+
+
 focused = []
 
 
@@ -124,7 +130,13 @@ try:
           "no system name is read out")
 
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
-    button.queryAction().doAction(0)
+    # No window manager gives the frame the keyboard: hand it over directly.
+    subprocess.run(["xdotool", "search", "--name", "^Tuvary Program$", "windowfocus", "--sync"], check=True)
+    pause(0.5)
+    check(frame.getState().contains(pyatspi.STATE_ACTIVE), "the frame has the keyboard")
+    # Producer > Select Producer by its access letters.
+    key("alt+p")
+    key("s")
     selection = wait_for(lambda: find(frame, pyatspi.ROLE_TABLE, "Producers"))
     check(selection is not None, "the producer list is a table named Producers")
     if selection is not None:
@@ -134,19 +146,17 @@ try:
         check(captions[:3] == ["First Name", "Last Name", "Company Name"], "its columns carry the captions: %s" % captions)
         rows = [[cell.name for cell in row] for row in table_cells(selection)]
         check([first, last] in [row[:2] for row in rows], "the row of %s %s is read by its text" % (first, last))
-    find_box = find(frame, pyatspi.ROLE_TEXT, "Find:")
-    check(find_box is not None, "the Find box is read by its label")
+    check(find(frame, pyatspi.ROLE_TEXT, "Find:") is not None, "the Find box is read by its label")
+    check(bool(focused) and focused[-1] == ("text", "Find:"), "the focus is reported in the Find box (%s)" % focused[-1:])
 
-    # Find the producer as a screen reader user does, and open the worksheet.
-    if find_box is not None:
-        find_box.queryEditableText().setTextContents(last)
-        pause(0.5)
+    # Find the producer by typing the name, and open the worksheet with Enter.
+    subprocess.run(["xdotool", "type", "--delay", "80", last], check=True)
+    pause(0.5)
     if selection is not None:
-        check(selection.queryTable().nRows == same_name, "the name found narrows the list to %d row(s)" % same_name)
-    retrieve = find(frame, pyatspi.ROLE_PUSH_BUTTON, "Retrieve Selected Producer")
-    check(retrieve is not None, "the Retrieve button is read by its tool-tip")
-    if retrieve is not None:
-        retrieve.queryAction().doAction(0)
+        check(selection.queryTable().nRows == same_name, "typing the name narrows the list to %d row(s)" % same_name)
+    key("Down")
+    check(bool(focused) and focused[-1] == ("table cell", first), "the focus is reported on %s's row (%s)" % (first, focused[-1:]))
+    key("Return")
     header = wait_for(lambda: find(frame, pyatspi.ROLE_FORM, "Producer"))
     check(header is not None, "the worksheet's header is a form named Producer")
     if header is not None:
@@ -167,15 +177,21 @@ try:
         captions = [grid.getColumnDescription(column) for column in range(grid.nColumns)]
         check(captions[:3] == ["Year", "Liability", "Premium"], "its columns carry the captions: %s" % captions)
     pause(1.0)
-    # Nothing is reported focused but what has the keyboard: not the current
-    # cell of the crop history while the header has it (or, with no window
-    # manager here to activate the frame, while nothing has it).
+    # The keyboard is in the header's First Name, and so says the bus: not
+    # the crop history's current cell.
+    check(bool(focused) and focused[-1] == ("text", "First Name"),
+          "the focus is reported in the header's First Name (%s)" % (focused[-3:],))
     if history is not None:
         cells = [cell for row in table_cells(history) for cell in row]
         check(not any(cell.getState().contains(pyatspi.STATE_FOCUSED) for cell in cells),
               "no crop-history cell is reported focused")
-    check(not any(name in ("Crop History",) or role == "table cell" for role, name in focused),
-          "no focus event names the crop history (%s)" % (focused[-3:],))
+        # Shift+Tab before the first field goes to the crop history.
+        key("shift+Tab")
+        check(bool(focused) and focused[-1] == ("table cell", years[0]),
+              "Shift+Tab reports the crop history's first cell, %s (%s)" % (years[0], focused[-1:]))
+        key("Tab")
+        check(bool(focused) and focused[-1][0] == "table cell" and focused[-1][1] != years[0],
+              "Tab moves on to the next cell of the crop history (%s)" % (focused[-1:],))
 finally:
     process.terminate()
     try:

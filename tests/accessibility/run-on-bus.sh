@@ -5,7 +5,7 @@
 set -eu
 program="$1" cli="$2" script="$3"
 python=/usr/bin/python3
-for tool in dbus-run-session xvfb-run; do
+for tool in dbus-run-session xvfb-run xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 "$python" -c "import pyatspi" 2>/dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
