@@ -23,10 +23,10 @@ namespace {
 
 const QString calculationTitle = QStringLiteral("Show Calculation");
 
+// The system name; a screen reader reads the title and the buttons' captions.
 void name(QWidget *widget, const QString &systemName)
 {
     widget->setObjectName(systemName);
-    widget->setAccessibleName(systemName);
 }
 
 } // namespace
