@@ -9,12 +9,10 @@
 HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_browser(new QTextBrowser(this))
 {
     setObjectName(QStringLiteral("w_help"));
-    setAccessibleName(objectName());
     setWindowTitle(QStringLiteral("Tuvary Program Help"));
     resize(720, 600);
 
     m_browser->setObjectName(QStringLiteral("help_page"));
-    m_browser->setAccessibleName(m_browser->objectName());
 
     auto *contents = new QPushButton(QStringLiteral("&Contents"), this);
     contents->setObjectName(QStringLiteral("cb_contents"));
@@ -26,8 +24,6 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_browser
     forward->setEnabled(false);
     auto *close = new QPushButton(QStringLiteral("C&lose"), this);
     close->setObjectName(QStringLiteral("cb_close"));
-    for (QPushButton *button : {contents, back, forward, close})
-        button->setAccessibleName(button->objectName());
 
     connect(contents, &QPushButton::clicked, this, &HelpWindow::showContents);
     connect(back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);

@@ -63,6 +63,7 @@ void MenuBuilder::addButtons(QToolBar *toolbar, const QList<QAction *> &items)
         toolbar->addAction(action);
         QWidget *button = toolbar->widgetForAction(action);
         button->setObjectName(action->objectName());
-        button->setAccessibleName(action->objectName());
+        // An icon-only button is read out by the text its tool-tip shows.
+        button->setAccessibleName(action->toolTip());
     }
 }

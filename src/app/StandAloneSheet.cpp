@@ -12,7 +12,6 @@
 StandAloneSheet::StandAloneSheet(Sheet *sheet, QWidget *parent) : QMainWindow(parent, Qt::Window), m_sheet(sheet)
 {
     setObjectName(sheet->windowClass());
-    setAccessibleName(objectName());
     setCentralWidget(sheet);
     setWindowTitle(sheet->windowTitle());
     connect(sheet, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);

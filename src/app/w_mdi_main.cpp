@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -55,14 +56,14 @@ w_mdi_main::w_mdi_main(Connection &sqlca, QWidget *parent)
       m_sheetToolbar(new QToolBar(QStringLiteral("Sheet"), this))
 {
     setObjectName(QStringLiteral("w_mdi_main"));
-    setAccessibleName(objectName());
     setWindowTitle(QStringLiteral("Tuvary Program"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/corn.svg")));
-    resize(1024, 720);
+    // Where nothing maximizes the frame (no window manager, some remote
+    // desktops) it still covers the screen's working area.
+    setGeometry(screen()->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 
     m_mdiArea->setObjectName(QStringLiteral("mdi_1"));
-    m_mdiArea->setAccessibleName(m_mdiArea->objectName());
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
@@ -176,8 +177,6 @@ Sheet *w_mdi_main::openSheet(const QString &windowClass, int windowListPosition)
     sheet->setSheetMenu(buildMenu(sheet->menuName(), sheet));
     if (sheet->objectName().isEmpty())
         sheet->setObjectName(windowClass);
-    if (sheet->accessibleName().isEmpty())
-        sheet->setAccessibleName(windowClass);
 
     const QPoint place = nextSheetPlace();
     // A sheet that gave itself a size opens at that size, not at its size hint.

@@ -51,7 +51,6 @@ QPixmap cornPicture(QSize size)
 w_version::w_version(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("w_version"));
-    setAccessibleName(objectName());
     setWindowTitle(QStringLiteral("About Tuvary Program"));
     setFixedSize(pixels(0, 0, 2176, 1208).size());
 
@@ -76,7 +75,6 @@ w_version::w_version(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     for (const LabelDefinition &definition : labels) {
         auto *label = new QLabel(definition.text, this);
         label->setObjectName(QLatin1String(definition.name));
-        label->setAccessibleName(label->objectName());
         label->setFont(boldArial(definition.points));
         label->setAlignment(Qt::AlignCenter);
         label->setGeometry(pixels(definition.units.x(), definition.units.y(), definition.units.width(),
@@ -86,13 +84,12 @@ w_version::w_version(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
 
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("p_1"));
-    picture->setAccessibleName(picture->objectName());
+    picture->setAccessibleName(QStringLiteral("Corn"));
     picture->setGeometry(pixels(69, 720, 453, 452));
     picture->setPixmap(cornPicture(picture->size()));
 
     auto *close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("cb_close"));
-    close->setAccessibleName(close->objectName());
     close->setFont(boldArial(10));
     close->setGeometry(pixels(887, 940, 462, 108));
     close->setDefault(true);

@@ -1,6 +1,7 @@
 #include "BufferSave.h"
 
 #include "Connection.h"
+#include "DatabaseErrorMessage.h"
 #include "DataViewBuffer.h"
 #include "Messages.h"
 #include "Savepoint.h"
@@ -14,9 +15,8 @@ namespace {
 void reportFailure(const Connection &connection, const QString &what)
 {
     Messages::show(QStringLiteral("Database Error"),
-                   QStringLiteral("%1\nNothing was saved; the changes are kept and can be saved again.\n\n"
-                                  "Database error %2: %3")
-                       .arg(what, connection.dbErrorCode(), connection.dbErrorText()),
+                   QStringLiteral("%1\nNothing was saved; the changes are kept and can be saved again.").arg(what)
+                       + databaseErrorDetail(connection),
                    Messages::Icon::StopSign);
 }
 

@@ -4,6 +4,7 @@
 #include "Characters.h"
 #include "Connection.h"
 #include "DataViewImporter.h"
+#include "DatabaseErrorMessage.h"
 #include "EditMask.h"
 #include "Messages.h"
 #include "Savepoint.h"
@@ -178,7 +179,7 @@ void DataViewBuffer::reportDatabaseError(const QString &what) const
 {
     QString text = what;
     if (m_connection) {
-        text += QStringLiteral("\n\nDatabase error %1: %2").arg(m_connection->dbErrorCode(), m_connection->dbErrorText());
+        text += databaseErrorDetail(*m_connection, this);
     }
     Messages::show(databaseErrorTitle, text, Messages::Icon::StopSign);
 }

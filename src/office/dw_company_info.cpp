@@ -11,7 +11,7 @@ dw_company_info::dw_company_info(Connection &sqlca, QWidget *parent)
     : QWidget(parent), m_sqlca(sqlca), m_buffer(std::make_unique<DataViewBuffer>(Definitions::d_company_info()))
 {
     setObjectName(QStringLiteral("dw_company_info"));
-    setAccessibleName(objectName());
+    setAccessibleName(QStringLiteral("Company"));
     m_buffer->settransobject(sqlca);
     DataViewBuffer *idwc_state_abbrev = m_buffer->getchild(QStringLiteral("state_abbrev"));
     idwc_state_abbrev->retrieve();

@@ -12,7 +12,6 @@ w_agency_info::w_agency_info(Connection &sqlca, SheetHost *host, QWidget *parent
     : Sheet(sqlca, host, parent), m_buffer(std::make_unique<DataViewBuffer>(Definitions::d_agency_info()))
 {
     setObjectName(windowClass());
-    setAccessibleName(windowClass());
     setWindowTitle(QStringLiteral("Enter Agency Information"));
 
     m_buffer->settransobject(sqlca);
@@ -24,7 +23,7 @@ w_agency_info::w_agency_info(Connection &sqlca, SheetHost *host, QWidget *parent
 
     dw_agency_info = DataViewWidget::create(*m_buffer, this);
     dw_agency_info->setObjectName(QStringLiteral("dw_agency_info"));
-    dw_agency_info->setAccessibleName(dw_agency_info->objectName());
+    dw_agency_info->setAccessibleName(QStringLiteral("Agencies"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(dw_agency_info);
     setFocusProxy(dw_agency_info);

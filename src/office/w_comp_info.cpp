@@ -8,7 +8,6 @@ w_comp_info::w_comp_info(Connection &sqlca, SheetHost *host, QWidget *parent)
     : Sheet(sqlca, host, parent), m_form(new dw_company_info(sqlca, this))
 {
     setObjectName(windowClass());
-    setAccessibleName(windowClass());
     setWindowTitle(QStringLiteral("Company Information"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_form);

@@ -14,10 +14,8 @@ w_comp_info_org::w_comp_info_org(Connection &sqlca, QWidget *parent)
       cb_save(new QPushButton(QStringLiteral("Save"), this))
 {
     setObjectName(QStringLiteral("w_comp_info_org"));
-    setAccessibleName(objectName());
     setWindowTitle(QStringLiteral("Enter Your Company Information"));
     cb_save->setObjectName(QStringLiteral("cb_save"));
-    cb_save->setAccessibleName(cb_save->objectName());
     cb_save->setAutoDefault(false);
 
     auto *buttons = new QHBoxLayout;

@@ -28,11 +28,9 @@ w_currates::w_currates(Connection &sqlca, SheetHost *host, RateLoadStep load, QW
       m_progress(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("w_currates"));
-    setAccessibleName(objectName());
     setWindowTitle(QStringLiteral("Updateing Rates"));
 
     st_current_rates->setObjectName(QStringLiteral("st_current_rates"));
-    st_current_rates->setAccessibleName(st_current_rates->objectName());
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(14);
     st_current_rates->setFont(font);
@@ -40,7 +38,7 @@ w_currates::w_currates(Connection &sqlca, SheetHost *host, RateLoadStep load, QW
 
     // Busy until the load knows how many records the file holds.
     m_progress->setObjectName(QStringLiteral("pb_progress"));
-    m_progress->setAccessibleName(m_progress->objectName());
+    m_progress->setAccessibleName(QStringLiteral("Rates loaded"));
     m_progress->setRange(0, 0);
 
     auto *layout = new QVBoxLayout(this);

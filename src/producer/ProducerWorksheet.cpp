@@ -8,9 +8,11 @@
 #include "DataViewForm.h"
 #include "DataViewFormView.h"
 #include "DataViewGrid.h"
+#include "DataViewTableView.h"
 #include "Definitions.h"
 #include "Globals.h"
 #include "Messages.h"
+#include "ProducerRegister.h"
 #include "RatingChain.h"
 #include "RatingRecordLayout.h"
 #include "SheetHost.h"
@@ -57,6 +59,7 @@ ProducerWorksheet::ProducerWorksheet(Connection &sqlca, SheetHost *host, RatingD
       m_chain(std::make_unique<RatingChain>(*m_history, sqlca))
 {
     m_chain->setRecord(&m_calculation);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/prod.svg")));
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, worksheetGrey);
@@ -69,11 +72,12 @@ ProducerWorksheet::ProducerWorksheet(Connection &sqlca, SheetHost *host, RatingD
 
     m_headerControl = new DataViewForm(*m_header, this);
     m_headerControl->setObjectName(headerName);
-    m_headerControl->setAccessibleName(headerName);
+    m_headerControl->setAccessibleName(QStringLiteral("Producer"));
     m_headerControl->formView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_historyControl = new DataViewGrid(*m_history, this);
     m_historyControl->setObjectName(historyName);
-    m_historyControl->setAccessibleName(historyName);
+    m_historyControl->setAccessibleName(QStringLiteral("Crop History"));
+    m_historyControl->tableView()->setAccessibleName(m_historyControl->accessibleName());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 8);
@@ -327,6 +331,7 @@ bool ProducerWorksheet::save()
     storedSsn = is_ssn;
     storedStateCode = is_state_cd;
     storedCountyCode = is_county_cd;
+    ProducerRegister::announceChange();
     if (host() && host()->statusLine())
         host()->statusLine()->showMessage(others.isEmpty()
                                               ? QStringLiteral("Saved.")
@@ -501,23 +506,68 @@ void ProducerWorksheet::resizeEvent(QResizeEvent *event)
 
 bool ProducerWorksheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && within(static_cast<QWidget *>(watched), m_headerControl)
-        && tabsOutOfHeader(*static_cast<QKeyEvent *>(event)))
-        return true;
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto *widget = static_cast<QWidget *>(watched);
+        const auto &key = *static_cast<QKeyEvent *>(event);
+        if (within(widget, m_headerControl) && tabsOutOfHeader(key))
+            return true;
+        if (within(widget, m_historyControl) && tabsOutOfHistory(key))
+            return true;
+    }
     return Sheet::eventFilter(watched, event);
 }
 
+namespace {
+
+// Tab is +1, Shift+Tab (Backtab) -1, any other key 0.
+int tabDirection(const QKeyEvent &key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return 0;
+    if (key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (key.modifiers() & Qt::ShiftModifier)))
+        return -1;
+    return key.key() == Qt::Key_Tab ? 1 : 0;
+}
+
+} // namespace
+
+// Tab past the header's last field goes on into the crop history, Shift+Tab
+// before its first field back to it: the keyboard reaches both controls.
 bool ProducerWorksheet::tabsOutOfHeader(const QKeyEvent &key)
 {
-    if (key.key() != Qt::Key_Tab || key.modifiers() != Qt::NoModifier)
-        return false;
+    const int direction = tabDirection(key);
     const QList<DataViewField> fields = m_header->definition().tabFields();
-    if (fields.isEmpty() || m_header->getcolumnname() != fields.last().name)
+    if (direction == 0 || fields.isEmpty())
+        return false;
+    const QString edge = direction > 0 ? fields.last().name : fields.first().name;
+    if (m_header->getcolumnname() != edge)
         return false;
     if (!m_headerControl->acceptText())
         return true; // the refused entry stays for the operator to correct
-    m_historyControl->setFocus(Qt::TabFocusReason);
+    m_historyControl->setFocus(direction > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+// Tab past the last cell of the crop history, and Shift+Tab before its
+// first, go to the header (its first field, or its last going back).
+bool ProducerWorksheet::tabsOutOfHistory(const QKeyEvent &key)
+{
+    const int direction = tabDirection(key);
+    const QList<DataViewField> cells = m_history->definition().tabFields();
+    const QList<DataViewField> fields = m_header->definition().tabFields();
+    if (direction == 0 || cells.isEmpty() || fields.isEmpty())
+        return false;
+    const long rows = m_history->rowcount();
+    const long row = m_history->getrow();
+    const bool atEdge = rows == 0
+                        || (direction > 0 ? row >= rows && m_history->getcolumnname() == cells.last().name
+                                          : row <= 1 && m_history->getcolumnname() == cells.first().name);
+    if (!atEdge)
+        return false;
+    if (!m_historyControl->acceptText())
+        return true;
+    m_header->setcolumn(direction > 0 ? fields.first().name : fields.last().name);
+    m_headerControl->setFocus(direction > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

@@ -140,8 +140,10 @@ private:
     void farmingCountyChanged();
     void mailingStateChanged();
     void focusChanged(QWidget *old, QWidget *now);
-    // Tab from the header's last field goes on into the crop history.
+    // Tab and Shift+Tab at the edges of the header and of the crop history
+    // move between the two.
     bool tabsOutOfHeader(const QKeyEvent &key);
+    bool tabsOutOfHistory(const QKeyEvent &key);
 
     RatingDisplay::Worksheet m_kind;
     std::unique_ptr<DataViewBuffer> m_header;

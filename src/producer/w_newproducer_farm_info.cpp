@@ -7,7 +7,6 @@ w_newproducer_farm_info::w_newproducer_farm_info(Connection &sqlca, SheetHost *h
                         QStringLiteral("dw_newfarm_info"), parent)
 {
     setObjectName(windowClass());
-    setAccessibleName(windowClass());
     setWindowTitle(QStringLiteral("Enter New Producer Information"));
     // Empty texts, not nulls: the first identification typed in replaces them.
     is_ssn = is_new_ssn = is_state_cd = is_county_cd = is_state_abbrev = QStringLiteral("");

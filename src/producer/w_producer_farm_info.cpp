@@ -9,7 +9,6 @@ w_producer_farm_info::w_producer_farm_info(Connection &sqlca, SheetHost *host, Q
                         QStringLiteral("dw_farm_info"), parent)
 {
     setObjectName(windowClass());
-    setAccessibleName(windowClass());
     setWindowTitle(QStringLiteral("Edit Producer"));
     loadHeader();
     loadHistory();

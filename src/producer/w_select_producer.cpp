@@ -4,9 +4,11 @@
 #include "DataViewBuffer.h"
 #include "DataViewForm.h"
 #include "DataViewFormView.h"
+#include "DatabaseErrorMessage.h"
 #include "Definitions.h"
 #include "Globals.h"
 #include "Messages.h"
+#include "ProducerRegister.h"
 #include "Savepoint.h"
 #include "SheetHost.h"
 #include "UncommittedWork.h"
@@ -113,9 +115,7 @@ QString producerName(const DataViewBuffer &list, long row)
 
 void reportDatabaseError(const Connection &sqlca, const QString &what)
 {
-    Messages::show(QStringLiteral("Database Error"),
-                   QStringLiteral("%1\n\nDatabase error %2: %3").arg(what, sqlca.dbErrorCode(), sqlca.dbErrorText()),
-                   Messages::Icon::StopSign);
+    Messages::show(QStringLiteral("Database Error"), what + databaseErrorDetail(sqlca), Messages::Icon::StopSign);
 }
 
 } // namespace
@@ -124,7 +124,6 @@ w_select_producer::w_select_producer(Connection &sqlca, SheetHost *host, QWidget
     : Sheet(sqlca, host, parent), m_list(std::make_unique<DataViewBuffer>(Definitions::d_select_producer()))
 {
     setObjectName(windowClass());
-    setAccessibleName(windowClass());
     setWindowTitle(QStringLiteral("Select Producer"));
     if (host) {
         m_frameSelectItem = host->mainMenuItem(QStringLiteral("m_selectproducer1"));
@@ -134,18 +133,17 @@ w_select_producer::w_select_producer(Connection &sqlca, SheetHost *host, QWidget
 
     m_filterLine = new QLineEdit(this);
     m_filterLine->setObjectName(QStringLiteral("producerFilter"));
-    m_filterLine->setAccessibleName(QStringLiteral("producerFilter"));
     m_filterLine->setPlaceholderText(QStringLiteral("Type part of a name, company, SSN or tax id, or county"));
     m_filterLine->setClearButtonEnabled(true);
     m_filterLine->installEventFilter(this);
-    auto *filterLabel = new QLabel(QStringLiteral("&Find:"), this);
+    auto *filterLabel = new QLabel(QStringLiteral("F&ind:"), this);
     filterLabel->setBuddy(m_filterLine);
 
     m_list->settransobject(sqlca);
     retrieveList();
     m_control = new DataViewForm(*m_list, this);
     m_control->setObjectName(QStringLiteral("dw_select_producer"));
-    m_control->setAccessibleName(QStringLiteral("dw_select_producer"));
+    m_control->setAccessibleName(QStringLiteral("Producers"));
     m_control->formView()->setFrameShadow(QFrame::Sunken);
     m_control->formView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -161,6 +159,7 @@ w_select_producer::w_select_producer(Connection &sqlca, SheetHost *host, QWidget
     connect(m_filterLine, &QLineEdit::textChanged, this, &w_select_producer::applyFilter);
     connect(m_control, &DataViewForm::clicked, this, &w_select_producer::highlight);
     connect(m_control, &DataViewForm::doubleClicked, this, &w_select_producer::openCurrentProducer);
+    connect(&ProducerRegister::instance(), &ProducerRegister::changed, this, &w_select_producer::refreshList);
 }
 
 w_select_producer::~w_select_producer()
@@ -179,6 +178,39 @@ void w_select_producer::retrieveList()
 {
     m_list->retrieve();
     m_filter.index(*m_list);
+}
+
+void w_select_producer::refreshList()
+{
+    const auto keyOf = [this](long row) {
+        QStringList key;
+        for (const char *column : {"ssn_taxid", "state_code", "county_code"})
+            key << m_list->getitemstring(row, QLatin1String(column));
+        return key;
+    };
+    const long current = m_list->getrow();
+    const QStringList currentKey = current > 0 ? keyOf(current) : QStringList();
+    QList<QStringList> highlighted;
+    for (long row = 1; row <= m_list->rowcount(); ++row) {
+        if (m_list->isSelected(row))
+            highlighted << keyOf(row);
+    }
+    retrieveList();
+    applyFilter();
+    // The producer the operator was on stays current; one that is gone
+    // leaves the cursor on the row that took its place.
+    long found = 0;
+    for (long row = 1; row <= m_list->rowcount(); ++row) {
+        const QStringList key = keyOf(row);
+        if (key == currentKey)
+            found = row;
+        if (highlighted.contains(key))
+            m_list->selectrow(row, true);
+    }
+    if (found == 0 && current > 0)
+        found = std::min(current, m_list->rowcount());
+    if (found > 0)
+        m_list->scrolltorow(found);
 }
 
 void w_select_producer::applyFilter()
@@ -251,8 +283,7 @@ void w_select_producer::ue_delete()
                                          .arg(name));
         return;
     }
-    retrieveList();
-    applyFilter();
+    ProducerRegister::announceChange();
 }
 
 void w_select_producer::keyPressEvent(QKeyEvent *event)

@@ -50,6 +50,8 @@ private:
     void openCurrentProducer();
     void highlight(long row);
     void retrieveList();
+    // Retrieves the list again after a producer was saved or deleted elsewhere.
+    void refreshList();
     void applyFilter();
     void releaseFrameItem();
 

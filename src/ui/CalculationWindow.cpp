@@ -27,10 +27,10 @@ const QString calculationTitle = QStringLiteral("Show Calculation");
 // Around the page on paper that comes without margins of its own.
 const QMarginsF paperMargins(20, 20, 20, 20);
 
+// The system name; a screen reader reads the title and the buttons' captions.
 void name(QWidget *widget, const QString &systemName)
 {
     widget->setObjectName(systemName);
-    widget->setAccessibleName(systemName);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "CharacterLimitValidator.h"
 #include "DataViewBuffer.h"
+#include "DataViewComboBox.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -41,7 +42,7 @@ QWidget *DataViewFieldEditor::create(QWidget *parent, DataViewBuffer &buffer, co
 {
     const DataViewEditStyle &style = field.editStyle;
     if (style.kind == DataViewEditStyle::Kind::DropDown) {
-        auto *combo = new QComboBox(parent);
+        auto *combo = new DataViewComboBox(parent);
         combo->setFrame(false);
         if (const DataViewBuffer *list = buffer.getchild(field.name)) {
             for (long row = 1; row <= list->rowcount(); ++row)
@@ -91,6 +92,9 @@ QString DataViewFieldEditor::typedText(const QWidget *editor)
 
 bool DataViewFieldEditor::isUnchanged(const QWidget *editor)
 {
+    // An entry picked from the list counts, even the one it showed.
+    if (const auto *combo = qobject_cast<const DataViewComboBox *>(editor); combo && combo->picked())
+        return false;
     const QVariant loaded = editor->property(loadedProperty);
     return loaded.isValid() && loaded.toString() == typedText(editor);
 }

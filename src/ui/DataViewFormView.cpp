@@ -2,12 +2,14 @@
 
 #include "DataViewBuffer.h"
 #include "DataViewFieldEditor.h"
+#include "DataViewFormAccessible.h"
 #include "DataViewModel.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -23,17 +25,20 @@ DataViewFormView::DataViewFormView(DataViewModel &model, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    DataViewFormAccessible::install();
     relayout();
 
     const auto repaint = [this] { viewport()->update(); };
     connect(&m_buffer, &DataViewBuffer::aboutToReset, this, &DataViewFormView::dropEditor);
     connect(&m_buffer, &DataViewBuffer::resetDone, this, [this] {
+        DataViewFormAccessible::rowsReset(this);
         updateScrollBars();
         viewport()->update();
     });
     connect(&m_buffer, &DataViewBuffer::rowInserted, this, [this](long row) {
         if (m_editor && m_editorRow >= row)
             ++m_editorRow;
+        DataViewFormAccessible::rowsReset(this);
         updateScrollBars();
         placeEditor();
         viewport()->update();
@@ -45,6 +50,7 @@ DataViewFormView::DataViewFormView(DataViewModel &model, QWidget *parent)
     connect(&m_buffer, &DataViewBuffer::rowRemoved, this, [this](long row) {
         if (m_editor && m_editorRow > row)
             --m_editorRow;
+        DataViewFormAccessible::rowsReset(this);
         updateScrollBars();
         placeEditor();
         viewport()->update();
@@ -213,6 +219,7 @@ void DataViewFormView::moveTo(long row, int field)
     m_following = false;
     ensureVisible(row);
     viewport()->update();
+    DataViewFormAccessible::announceFocus(this);
 }
 
 bool DataViewFormView::moveInTabOrder(bool forward)
@@ -255,6 +262,8 @@ void DataViewFormView::openEditor(long row, int field, const QKeyEvent *firstKey
     ensureVisible(row);
     const DataViewField &definition = m_model.field(field);
     m_editor = DataViewFieldEditor::create(viewport(), m_buffer, definition);
+    // A screen reader reads the editor by the field's caption.
+    m_editor->setAccessibleName(definition.caption.trimmed().remove(QRegularExpression(QStringLiteral(":$"))));
     m_editor->setAutoFillBackground(true);
     m_editorRow = row;
     m_editorField = field;
@@ -330,6 +339,7 @@ void DataViewFormView::followCurrentRow(long row)
         acceptText();
     ensureVisible(row);
     viewport()->update();
+    DataViewFormAccessible::announceFocus(this);
 }
 
 void DataViewFormView::followCurrentColumn(int column)
@@ -341,6 +351,7 @@ void DataViewFormView::followCurrentColumn(int column)
     if (m_layout.placement(field) && (m_model.isReachable(field) || m_model.tabColumns().isEmpty())) {
         m_currentField = field;
         viewport()->update();
+        DataViewFormAccessible::announceFocus(this);
     }
 }
 
@@ -435,6 +446,8 @@ void DataViewFormView::focusInEvent(QFocusEvent *event)
     if (m_currentField < 0 && !m_model.tabColumns().isEmpty())
         m_currentField = m_model.tabColumns().first();
     viewport()->update();
+    // After the widget's own focus notice, which names the whole form.
+    QMetaObject::invokeMethod(this, [this] { DataViewFormAccessible::announceFocus(this); }, Qt::QueuedConnection);
 }
 
 void DataViewFormView::focusOutEvent(QFocusEvent *event)

@@ -24,6 +24,12 @@ public:
     explicit DataViewFormView(DataViewModel &model, QWidget *parent = nullptr);
 
     const DataViewFormLayout &formLayout() const { return m_layout; }
+    DataViewModel &dataViewModel() const { return m_model; }
+    // The field the cursor is in (an index into the definition's fields),
+    // -1 when none; and where the open editor is.
+    int currentField() const { return m_currentField; }
+    long editorRow() const { return m_editorRow; }
+    int editorField() const { return m_editorField; }
     // Commits the open editor; false when the entry was refused (the editor
     // stays open with it). True when no editor is open.
     bool acceptText();
@@ -33,7 +39,6 @@ public:
     QRect fieldRect(long row, const QString &field) const;
     // The row drawn at a viewport point, 0 below the last row.
     long rowAt(const QPoint &point) const;
-    // The field the cursor is in, empty when none.
     // The first and last row drawn by the latest paint (0, 0 when none).
     std::pair<long, long> paintedRows() const { return m_paintedRows; }
 

@@ -2,6 +2,7 @@
 
 #include "DataViewBuffer.h"
 #include "DataViewFieldEditor.h"
+#include "DataViewGridAccessible.h"
 #include "DataViewItemDelegate.h"
 #include "DataViewModel.h"
 
@@ -24,6 +25,7 @@ DataViewTableView::DataViewTableView(DataViewModel &model, QWidget *parent)
     : QTableView(parent), m_model(model), m_buffer(model.buffer()),
       m_delegate(new DataViewItemDelegate(model, this))
 {
+    DataViewGridAccessible::install();
     setModel(&model);
     setItemDelegate(m_delegate);
     setSelectionMode(NoSelection);
@@ -46,6 +48,11 @@ DataViewTableView::DataViewTableView(DataViewModel &model, QWidget *parent)
     connect(&m_buffer, &DataViewBuffer::scrollRequested, this,
             [this](long row) { scrollTo(m_model.index(int(row - 1), columnForRow())); });
     followCurrentRow(m_buffer.getrow());
+    // A screen reader's cells stand for rows that may have gone.
+    const auto forgetCells = [this] { DataViewGridAccessible::rowsReset(this); };
+    connect(&model, &QAbstractItemModel::modelReset, this, forgetCells);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, forgetCells);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, forgetCells);
 }
 
 int DataViewTableView::preferredWidth(int column) const
@@ -211,7 +218,10 @@ int DataViewTableView::columnForRow() const
 
 void DataViewTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTableView::currentChanged(current, previous);
+    // The grid's own accessible table tells a screen reader of the new cell,
+    // and only while the grid has the keyboard.
+    QAbstractItemView::currentChanged(current, previous);
+    DataViewGridAccessible::announceFocus(this);
     if (m_following || !current.isValid())
         return;
     m_following = true;
@@ -267,6 +277,13 @@ void DataViewTableView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DataViewTableView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // After the widget's own focus notice, which names the whole grid.
+    QMetaObject::invokeMethod(this, [this] { DataViewGridAccessible::announceFocus(this); }, Qt::QueuedConnection);
 }
 
 bool DataViewTableView::focusNextPrevChild(bool next)

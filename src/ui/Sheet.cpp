@@ -8,6 +8,8 @@
 Sheet::Sheet(Connection &sqlca, SheetHost *host, QWidget *parent) : QWidget(parent), m_sqlca(sqlca), m_host(host)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A screen reader names the sheet by the title its frame shows.
+    connect(this, &QWidget::windowTitleChanged, this, &QWidget::setAccessibleName);
 }
 
 void Sheet::setSheetMenu(SheetMenu *menu)

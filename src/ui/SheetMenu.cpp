@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 
 SheetMenu::SheetMenu(const QString &name, QObject *parent) : QObject(parent)
 {
@@ -12,7 +13,8 @@ QMenu *SheetMenu::addMenuBarItem(const QString &itemName, const QString &text)
 {
     auto *menu = new QMenu(text);
     menu->setObjectName(itemName);
-    menu->setAccessibleName(itemName);
+    // Read out as shown, without the access letter's marker.
+    menu->setAccessibleName(QString(text).remove(QRegularExpression(QStringLiteral("&(?!&)"))));
     // The menu has no parent widget; this instance ends its life.
     connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
     m_menuBarItems << menu;

@@ -5,6 +5,7 @@
 #include "w_mdi_main.h"
 #include "w_version.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -100,7 +101,7 @@ void AboutAndHelpTest::aboutIsModalFramelessAndClosesOnlyWithClose()
     auto *close = window->findChild<QPushButton *>(QStringLiteral("cb_close"));
     QVERIFY(close);
     QCOMPARE(close->text(), QStringLiteral("Close"));
-    QCOMPARE(close->accessibleName(), QStringLiteral("cb_close"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(close)->text(QAccessible::Name), QStringLiteral("Close"));
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(!window->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -137,7 +138,7 @@ void AboutAndHelpTest::aboutLabels()
     if (!text.isEmpty())
         QCOMPARE(label->text(), text);
     QVERIFY(!label->text().trimmed().isEmpty());
-    QCOMPARE(label->accessibleName(), name);
+    QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), label->text());
     QVERIFY(!label->isEnabled());
     QCOMPARE(label->font().pointSize(), points);
     QVERIFY(label->font().bold());

@@ -7,6 +7,7 @@
 #include "WindowFactory.h"
 #include "w_mdi_main.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -199,7 +200,9 @@ void FrameTest::menuItems()
     for (QAction *barItem : m_frame->menuBar()->actions()) {
         QMenu *menu = barItem->menu();
         QVERIFY(menu);
-        QCOMPARE(menu->accessibleName(), menu->objectName());
+        // A screen reader reads the caption shown, not the system name.
+        QCOMPARE(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name),
+                 QString(menu->title()).remove(QLatin1Char('&')));
         shown << menu->objectName() + QLatin1Char('|') + menu->title();
         toolTips.insert(menu->objectName(), barItem->toolTip());
         for (QAction *item : menu->actions()) {
@@ -248,8 +251,12 @@ void FrameTest::toolbarButtons()
         for (QAction *action : toolbar->actions()) {
             shown << action->objectName();
             QWidget *button = toolbar->widgetForAction(action);
-            if (button->objectName() != action->objectName() || button->accessibleName() != action->objectName())
+            if (button->objectName() != action->objectName())
                 shown << QStringLiteral("(button misnamed)");
+            // Read out by the tool-tip it shows.
+            if (QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name) != action->toolTip()
+                || action->toolTip().isEmpty())
+                shown << QStringLiteral("(button read out wrongly)");
             if (action->icon().isNull())
                 shown << QStringLiteral("(no picture)");
         }

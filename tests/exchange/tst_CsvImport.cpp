@@ -433,8 +433,9 @@ void CsvImportTest::reportNamesTheFirstHundredBadLines()
     Fixture fixture(QStringLiteral("sqlite"));
     QVERIFY(fixture.ready);
     QByteArray content = historyHeader.toUtf8() + "\n2000,111,46,017,1\n";
-    for (int year = 1850; year < 2000; ++year)
-        content += QByteArray::number(year) + ",111,46,017,-1\n";
+    // Each line bad only by its liability, its crop year and key fine.
+    for (int producer = 1000; producer < 1150; ++producer)
+        content += "1999," + QByteArray::number(producer) + ",46,017,-1\n";
     // Not UTF-8 (a Latin-1 ä), a short line.
     content += "2001,M\xe4rz,46,017,1\n2002,111,46\n";
     const ImportReport report = fixture.history(content);

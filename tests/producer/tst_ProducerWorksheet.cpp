@@ -12,6 +12,7 @@
 #include "CalculationWindow.h"
 #include "w_producer_farm_info.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +37,10 @@ private slots:
     void identificationCarriedIntoRows();
     void rowCommandsResetResultLabels();
     void tabLeavesTheHeaderForTheRows();
+    void typingPicksTheFarmingState_data();
+    void typingPicksTheFarmingState();
+    void reselectingTheFarmingStateRunsTheBranch();
+    void worksheetCarriesItsIcon();
     void printItemsFollowTheLastRecalculation();
     void calculationWindowFollowsTheWorksheet();
 };
@@ -411,6 +416,95 @@ void ProducerWorksheetTest::printItemsFollowTheLastRecalculation()
     sheet->ue_recalc();
     QTRY_VERIFY(printItemsEnabled(*sheet));
     QCOMPARE(sheet->history().text("suggested_rate"), ratedText);
+}
+
+void ProducerWorksheetTest::typingPicksTheFarmingState_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("gapMs"); // between two keys, as a clerk types
+    QTest::addColumn<QString>("state");
+
+    QTest::newRow("South Dakota at 60 ms") << "South Dakota" << 60 << southDakota;
+    QTest::newRow("South Dakota at 150 ms") << "South Dakota" << 150 << southDakota;
+    QTest::newRow("North Dakota at 60 ms") << "North Dakota" << 60 << northDakota;
+    QTest::newRow("North Dakota at 150 ms") << "North Dakota" << 150 << northDakota;
+    QTest::newRow("South Carolina") << "South C" << 100 << QStringLiteral("45");
+}
+
+void ProducerWorksheetTest::typingPicksTheFarmingState()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, gapMs);
+    QFETCH(QString, state);
+    Opened o;
+    // The Carolinas come first in the list and share the Dakotas' first words.
+    QVERIFY(o.seed(RatingFixture::ratedYears().mid(0, 3)) && o.db.exec("INSERT INTO st_cnty VALUES ('45', 'South "
+                                                                       "Carolina', '001', 'Abbeville')")
+            && o.db.exec("INSERT INTO st_cnty VALUES ('37', 'North Carolina', '001', 'Alamance')"));
+    RecordingMessages messages;
+    w_producer_farm_info *sheet = o.open();
+    QTRY_VERIFY(sheet->history().text("suggested_rate") != QLatin1String("Rate"));
+    messages.shown.clear();
+
+    // The cursor in Farming State, the state typed in as it comes.
+    sheet->headerControl()->setFocus();
+    sheet->header().setcolumn("state_code");
+    for (const QChar key : typed)
+        QTest::keyClick(QApplication::focusWidget(), key.toLatin1(), {}, gapMs);
+    auto *combo = qobject_cast<QComboBox *>(sheet->headerControl()->activeEditor());
+    QVERIFY(combo);
+    QVERIFY2(!combo->view()->isVisible(), "a space opened the list");
+    QTest::keyClick(combo, Qt::Key_Tab);
+    QCOMPARE(sheet->header().getitemstring(1, "state_code"), state);
+    QCOMPARE(sheet->is_state_cd, state);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown.first().title, QStringLiteral("Reselect County"));
+}
+
+void ProducerWorksheetTest::reselectingTheFarmingStateRunsTheBranch()
+{
+    Opened o;
+    QVERIFY(o.seed(RatingFixture::ratedYears().mid(0, 3)));
+    RecordingMessages messages;
+    w_producer_farm_info *sheet = o.open();
+    QTRY_VERIFY(sheet->history().text("suggested_rate") != QLatin1String("Rate"));
+    messages.shown.clear();
+
+    // South Dakota picked again from the open list.
+    DataViewFormView *view = sheet->headerControl()->formView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->fieldRect(1, "state_code").center());
+    auto *combo = qobject_cast<QComboBox *>(view->activeEditor());
+    QVERIFY(combo);
+    QCOMPARE(combo->currentText(), QStringLiteral("South Dakota"));
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QTRY_VERIFY(!combo->view()->isVisible());
+    QTest::keyClick(combo, Qt::Key_Tab);
+
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown.first().title, QStringLiteral("Reselect County"));
+    QCOMPARE(sheet->header().getitem(1, "county_name").toText(), QStringLiteral(""));
+    QCOMPARE(columnOf(sheet->history(), "stat_code"), QStringList(3, southDakota));
+    QCOMPARE(columnOf(sheet->history(), "county_code"), QStringList(3, "000"));
+
+    // Passing through the field without picking changes nothing.
+    messages.shown.clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->fieldRect(1, "state_code").center());
+    QVERIFY(qobject_cast<QComboBox *>(view->activeEditor()));
+    QTest::keyClick(view->activeEditor(), Qt::Key_Tab);
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void ProducerWorksheetTest::worksheetCarriesItsIcon()
+{
+    Opened o;
+    QVERIFY(o.seed(RatingFixture::ratedYears().mid(0, 3)));
+    RecordingMessages messages;
+    w_producer_farm_info *sheet = o.open();
+    QVERIFY(!sheet->windowIcon().pixmap(32).isNull());
+    QVERIFY(sheet->windowIcon().cacheKey() != QApplication::windowIcon().cacheKey());
+    QCOMPARE(qobject_cast<QWidget *>(sheet->parent())->windowIcon().cacheKey(), sheet->windowIcon().cacheKey());
 }
 
 QTEST_MAIN(ProducerWorksheetTest)

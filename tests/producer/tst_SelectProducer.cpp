@@ -11,6 +11,8 @@
 #include "RatingFixture.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
+#include "WorksheetDriver.h"
+#include "w_newproducer_farm_info.h"
 #include "w_producer_farm_info.h"
 #include "w_select_producer.h"
 
@@ -42,6 +44,7 @@ private slots:
     void frameItemFollowsSelectionWindows();
     void filterNarrowsTheList_data();
     void filterNarrowsTheList();
+    void listFollowsSavesAndDeletes();
 };
 
 namespace {
@@ -314,6 +317,49 @@ void SelectProducerTest::filterNarrowsTheList()
     QTest::keyClick(s.window->filterLine(), Qt::Key_Return);
     QCOMPARE(s.host->opened.size(), 2);
     QCOMPARE(gs_ssn_taxid, first);
+}
+
+// A producer saved in either worksheet, or deleted in another selection
+// window, shows at once in the list left open; the cursor stays on its producer.
+void SelectProducerTest::listFollowsSavesAndDeletes()
+{
+    Selection s(QStringLiteral("sqlite"));
+    QVERIFY(s.fill() && s.open());
+    RecordingMessages messages;
+    const long annRow = s.rowOf("333456789");
+    s.list().setrow(annRow);
+    s.list().selectrow(annRow, true);
+
+    // A new name saved in Jane Doe's worksheet.
+    w_producer_farm_info *jane = s.host->openProducer("111223333", southDakota, ratedCounty);
+    QTRY_VERIFY(jane->history().text("suggested_rate") != QLatin1String("Rate"));
+    WorksheetDriver::typeInHeader(*jane, "last_name", "Doe-Berg");
+    jane->ue_save();
+    QVERIFY2(messages.shown.isEmpty(), messages.shown.isEmpty() ? "" : qPrintable(messages.shown.first().text));
+    QCOMPARE(s.list().getitemstring(s.rowOf("111223333"), "last_name"), QStringLiteral("Doe-Berg"));
+    QCOMPARE(s.list().getitemstring(s.list().getrow(), "ssn_taxid"), QStringLiteral("333456789"));
+    QVERIFY(s.list().isSelected(s.rowOf("333456789")));
+
+    // A producer saved in a new-producer worksheet joins the list.
+    auto *entry = s.host->adopt(new w_newproducer_farm_info(s.db.connection(), s.host.get()));
+    entry->header().setitem(1, "ssn_taxid", QStringLiteral("444556666"));
+    entry->header().setitem(1, "state_code", southDakota);
+    entry->header().setitem(1, "county_code", QStringLiteral("017"));
+    entry->header().setitem(1, "last_name", QStringLiteral("Olson"));
+    messages.shown.clear(); // the state's Reselect County notice
+    entry->ue_save();
+    QVERIFY2(messages.shown.isEmpty(), messages.shown.isEmpty() ? "" : qPrintable(messages.shown.first().text));
+    QCOMPARE(s.shownSsns(), QStringList({"111223333", "222334444", "333456789", "444556666"}));
+    QCOMPARE(s.list().getitemstring(s.list().getrow(), "ssn_taxid"), QStringLiteral("333456789"));
+
+    // Deleted in a second selection window, gone from the first.
+    auto *other = static_cast<w_select_producer *>(s.host->openSheet("w_select_producer", 4));
+    other->list().setrow(other->list().find("ssn_taxid", QStringLiteral("222334444"), 1, other->list().rowcount()));
+    messages.answers = {1};
+    other->ue_delete();
+    QCOMPARE(s.shownSsns(), QStringList({"111223333", "333456789", "444556666"}));
+    QCOMPARE(s.list().getitemstring(s.list().getrow(), "ssn_taxid"), QStringLiteral("333456789"));
+    QCOMPARE(other->list().rowcount(), 3L);
 }
 
 QTEST_MAIN(SelectProducerTest)

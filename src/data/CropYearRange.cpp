@@ -1,0 +1,24 @@
+#include "CropYearRange.h"
+
+#include "Clock.h"
+
+int CropYearRange::first()
+{
+    return 1900;
+}
+
+int CropYearRange::last()
+{
+    return Clock::today().year() + 1;
+}
+
+bool CropYearRange::contains(int year)
+{
+    return year >= first() && year <= last();
+}
+
+QString CropYearRange::refusal()
+{
+    return QStringLiteral("The crop year must be a whole number from %1 to the year after the current crop year.")
+        .arg(first());
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QAccessibleInterface>
+#include <QPointer>
+
+class DataViewFormAccessible;
+class DataViewFormView;
+
+// One field of one row of a data view form, for a screen reader: a table
+// cell of the producer list (named by the text shown), or a labelled
+// editable text of the header (named by the field's caption, its text the
+// value shown).
+class DataViewFormField : public QAccessibleInterface,
+                          public QAccessibleTableCellInterface,
+                          public QAccessibleTextInterface
+{
+public:
+    DataViewFormField(DataViewFormView *view, long row, int column);
+
+    long row() const { return m_row; }
+    int column() const { return m_column; }
+
+    // QAccessibleInterface
+    bool isValid() const override;
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override;
+    QAccessibleInterface *parent() const override;
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override;
+    void *interface_cast(QAccessible::InterfaceType type) override;
+
+    // QAccessibleTableCellInterface
+    bool isSelected() const override;
+    QList<QAccessibleInterface *> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return m_column; }
+    int rowIndex() const override { return int(m_row - 1); }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface *table() const override { return parent(); }
+
+    // QAccessibleTextInterface: the value shown, read only here; typing
+    // opens the field's editor, which is a line edit of its own.
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *startOffset, int *endOffset) const override;
+
+private:
+    DataViewFormAccessible *form() const;
+    QString shown() const;
+    QString caption() const;
+
+    QPointer<DataViewFormView> m_view;
+    long m_row;
+    int m_column;
+};
