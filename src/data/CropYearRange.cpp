@@ -19,6 +19,8 @@ bool CropYearRange::contains(int year)
 
 QString CropYearRange::refusal()
 {
-    return QStringLiteral("The crop year must be a whole number from %1 to the year after the current crop year.")
-        .arg(first());
+    return QStringLiteral("The crop year must be a whole number from %1 to %2 (the year after the current crop "
+                          "year).")
+        .arg(first())
+        .arg(last());
 }

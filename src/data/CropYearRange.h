@@ -12,8 +12,8 @@ int first();
 // The current crop year plus one, by today's date.
 int last();
 bool contains(int year);
-// What the operator is told when a year falls outside; it names the range by
-// its rule, since the last year moves with the date.
+// What the operator is told when a year falls outside, with the range as it
+// stands today.
 QString refusal();
 
 } // namespace CropYearRange

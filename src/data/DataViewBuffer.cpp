@@ -640,7 +640,7 @@ DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, int num
         const bool number = m_definition.columns.at(index).type == DataViewColumn::Type::Decimal;
         const CellValue judged = number && !entered.isNull() ? CellValue(entered.toDecimal()) : stored;
         if (rule->accepts && !rule->accepts(judged))
-            return refused(rule->message, true);
+            return refused(rule->text(), true);
     }
     return store(row, index, stored);
 }

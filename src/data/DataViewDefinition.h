@@ -99,12 +99,16 @@ struct DataViewTextObject
 };
 
 // A rule a typed value must satisfy, with the message shown when it does not.
-// The value arrives as the column's type (null for an empty entry).
+// The value arrives as the column's type (null for an empty entry). A rule
+// whose bounds move with the date words its message when it refuses.
 struct DataViewValidation
 {
     QString column;
     std::function<bool(const CellValue &value)> accepts;
     QString message;
+    std::function<QString()> currentMessage;
+
+    QString text() const { return currentMessage ? currentMessage() : message; }
 };
 
 // Everything a data view control needs to know about one kind of data view:

@@ -152,13 +152,13 @@ DataViewDefinition makeFarmInfo()
     };
     d.validations = {{QStringLiteral("liability"),
                       [](const CellValue &value) { return value.isNull() || value.toDecimal() >= Decimal(0); },
-                      QStringLiteral("You must enter 0 or a number > 0")},
+                      QStringLiteral("You must enter 0 or a number > 0"), {}},
                      {QStringLiteral("year"),
                       [](const CellValue &value) {
                           const std::optional<std::int32_t> year = value.toInteger();
                           return value.isNull() || (year && CropYearRange::contains(*year));
                       },
-                      CropYearRange::refusal()}};
+                      {}, &CropYearRange::refusal}};
     return d;
 }
 

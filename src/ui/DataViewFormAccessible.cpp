@@ -5,7 +5,6 @@
 #include "DataViewFormView.h"
 #include "DataViewModel.h"
 
-#include <QScrollBar>
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 DataViewFormField::DataViewFormField(DataViewFormView *view, long row, int column)
     : m_view(view), m_row(row), m_column(column)
 {

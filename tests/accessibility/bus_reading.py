@@ -135,8 +135,17 @@ try:
     pause(0.5)
     check(frame.getState().contains(pyatspi.STATE_ACTIVE), "the frame has the keyboard")
     # Producer > Select Producer by its access letters.
-    key("alt+p")
-    key("s")
+    # Each key once the program has taken the one before, however busy the
+    # machine; a key the menu was not yet up for is tried again.
+    for _ in range(3):
+        key("alt+p")
+        wait_for(lambda: focused and focused[-1][0] == "menu item", seconds=5)
+        pause(0.5)
+        key("s")
+        if wait_for(lambda: focused and focused[-1] == ("text", "Find:"), seconds=5):
+            break
+        key("Escape")
+        key("Escape")
     selection = wait_for(lambda: find(frame, pyatspi.ROLE_TABLE, "Producers"))
     check(selection is not None, "the producer list is a table named Producers")
     if selection is not None:
@@ -151,10 +160,11 @@ try:
 
     # Find the producer by typing the name, and open the worksheet with Enter.
     subprocess.run(["xdotool", "type", "--delay", "80", last], check=True)
-    pause(0.5)
     if selection is not None:
+        wait_for(lambda: selection.queryTable().nRows == same_name, seconds=5)
         check(selection.queryTable().nRows == same_name, "typing the name narrows the list to %d row(s)" % same_name)
     key("Down")
+    wait_for(lambda: focused and focused[-1][0] == "table cell")
     check(bool(focused) and focused[-1] == ("table cell", first), "the focus is reported on %s's row (%s)" % (first, focused[-1:]))
     key("Return")
     header = wait_for(lambda: find(frame, pyatspi.ROLE_FORM, "Producer"))
@@ -176,7 +186,7 @@ try:
         grid = history.queryTable()
         captions = [grid.getColumnDescription(column) for column in range(grid.nColumns)]
         check(captions[:3] == ["Year", "Liability", "Premium"], "its columns carry the captions: %s" % captions)
-    pause(1.0)
+    wait_for(lambda: focused and focused[-1] == ("text", "First Name"), seconds=5)
     # The keyboard is in the header's First Name, and so says the bus: not
     # the crop history's current cell.
     check(bool(focused) and focused[-1] == ("text", "First Name"),
@@ -187,9 +197,11 @@ try:
               "no crop-history cell is reported focused")
         # Shift+Tab before the first field goes to the crop history.
         key("shift+Tab")
+        wait_for(lambda: focused and focused[-1][0] == "table cell", seconds=5)
         check(bool(focused) and focused[-1] == ("table cell", years[0]),
               "Shift+Tab reports the crop history's first cell, %s (%s)" % (years[0], focused[-1:]))
         key("Tab")
+        wait_for(lambda: focused and focused[-1][1] != years[0], seconds=5)
         check(bool(focused) and focused[-1][0] == "table cell" and focused[-1][1] != years[0],
               "Tab moves on to the next cell of the crop history (%s)" % (focused[-1:],))
 finally:

@@ -67,7 +67,8 @@ void EntryChecksTest::cropYearRange()
     }
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown.first().text,
-             QStringLiteral("The crop year must be a whole number from 1900 to the year after the current crop year."));
+             QStringLiteral("The crop year must be a whole number from 1900 to %1 (the year after the current crop year).")
+                 .arg(today.year() + 1));
     QCOMPARE(grid.getitemstring(1, "year"), QStringLiteral("1998"));
 }
 
