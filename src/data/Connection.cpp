@@ -81,18 +81,21 @@ QString withoutSecrets(QString text, const QString &dbParm)
 Connection::Connection()
 {
     const int number = connectionCounter.fetchAndAddRelaxed(1);
-    m_name = number == 0 ? QStringLiteral("sqlca") : QStringLiteral("sqlca-%1").arg(number);
+    m_baseName = number == 0 ? QStringLiteral("sqlca") : QStringLiteral("sqlca-%1").arg(number);
+    m_name = m_baseName;
 }
 
 Connection::~Connection()
 {
-    if (QSqlDatabase::contains(m_name)) {
+    for (const QString &name : m_retiredNames + QStringList{m_name}) {
+        if (!QSqlDatabase::contains(name))
+            continue;
         {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            QSqlDatabase db = QSqlDatabase::database(name, false);
             if (db.isOpen())
                 db.close();
         }
-        QSqlDatabase::removeDatabase(m_name);
+        QSqlDatabase::removeDatabase(name);
     }
 }
 
@@ -122,25 +125,31 @@ int Connection::connect()
 
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
-    const bool sqlite = m_engine == Engine::SQLite;
-    QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), m_name);
-    if (!db.isValid()) {
-        recordError(QStringLiteral("-1"),
-                    QStringLiteral("The database interface for %1 is not installed.").arg(DBMS.trimmed()));
-        return m_resultCode;
-    }
-
     m_opened = false;
     m_lost = false;
-    if (!sqlite) {
-        db.setDatabaseName(Database.trimmed());
-        db.setConnectOptions(DbParm.trimmed());
-    }
+    if (!addDriver())
+        return m_resultCode;
     if (!openAgain())
         return m_resultCode;
     m_opened = true;
     recordSuccess();
     return m_resultCode;
+}
+
+bool Connection::addDriver()
+{
+    const bool sqlite = m_engine == Engine::SQLite;
+    QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), m_name);
+    if (!db.isValid()) {
+        recordError(QStringLiteral("-1"),
+                    QStringLiteral("The database interface for %1 is not installed.").arg(DBMS.trimmed()));
+        return false;
+    }
+    if (!sqlite) {
+        db.setDatabaseName(Database.trimmed());
+        db.setConnectOptions(DbParm.trimmed());
+    }
+    return true;
 }
 
 // Opens the database named by the settings already given to the driver.
@@ -188,7 +197,12 @@ bool Connection::reopenIfLost()
         QSqlDatabase db = database();
         db.close();
     }
-    if (!openAgain()) {
+    // A driver of its own: statements prepared on the lost one are freed
+    // against that closed driver, never inside the new transaction, where a
+    // failure would spoil it.
+    m_retiredNames << m_name;
+    m_name = QStringLiteral("%1-again-%2").arg(m_baseName).arg(m_retiredNames.size());
+    if (!addDriver() || !openAgain()) {
         m_lost = true;
         m_dbErrorText = QStringLiteral("The connection to the database was lost and could not be made again: ")
                         + m_dbErrorText;

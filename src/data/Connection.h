@@ -121,12 +121,16 @@ private:
     bool sqliteTransactionOpen() const;
     QString waitedText(const QString &code) const;
     bool foundLost() const;
+    bool addDriver();
     bool openAgain();
 
     void transactionEnded(bool committed);
 
     QList<QPointer<DataViewBuffer>> m_awaitingCommit;
+    QString m_baseName;
+    // The name of the current driver, and of those left behind by reopenings.
     QString m_name;
+    QStringList m_retiredNames;
     Engine m_engine = Engine::Unknown;
     Access m_access = Access::ReadWrite;
     bool m_writing = false;

@@ -401,6 +401,16 @@ void ProducerWorksheet::ue_recalc()
     m_chain->is_state_cd = is_state_cd;
     m_chain->is_county_cd = is_county_cd;
     m_chain->recalc();
+    // Lookups that met a lost connection found nothing, which is not the
+    // same as a county without rates: the results shown stay as they were.
+    if (sqlca().isLost()) {
+        Messages::show(QStringLiteral("Database Error"),
+                       QStringLiteral("The county rates could not be read, so nothing was recalculated; choose "
+                                      "Recalculate again.\n\nDatabase error %1: %2")
+                           .arg(sqlca().dbErrorCode(), sqlca().dbErrorText()),
+                       Messages::Icon::StopSign);
+        return;
+    }
     post("ue_display");
 }
 

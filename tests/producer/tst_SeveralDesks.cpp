@@ -53,6 +53,7 @@ private slots:
         TestDatabase::addBackendRows();
     }
     void deleteAsksBeforeCommittingOtherWindowsWrites();
+    void recalculationThatMeetsALostConnectionSaysSo();
 };
 
 namespace {
@@ -478,6 +479,53 @@ void SeveralDesksTest::deleteAsksBeforeCommittingOtherWindowsWrites()
     QCOMPARE(stored(db, "count(*)"), QStringLiteral("0"));
     QCOMPARE(stored(db, "city", berg), QStringLiteral("Volga"));
     QTRY_VERIFY(!worksheet->hasUnsavedChanges());
+}
+
+void SeveralDesksTest::recalculationThatMeetsALostConnectionSaysSo()
+{
+    TestDatabase db(QStringLiteral("postgresql"));
+    if (!db.isReady())
+        return;
+    QVERIFY(seed(db));
+    RecordingMessages messages;
+    Desk desk;
+    QVERIFY(desk.connect(db));
+    w_producer_farm_info *sheet = desk.open(kvale);
+    QVERIFY(sheet);
+    const QString shown = sheet->history().text("suggested_rate");
+    const auto endSession = [&] {
+        QSqlQuery pid(desk.sqlca.database());
+        QSqlQuery terminate(db.connection().database());
+        return pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next()
+               && terminate.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"))
+               && (terminate.addBindValue(pid.value(0)), terminate.exec());
+    };
+
+    // The server ends the desk's session and is back: the recalculation
+    // makes the connection again and rates as before.
+    QVERIFY(endSession());
+    sheet->history().setText("suggested_rate", QStringLiteral(" Rate ="));
+    sheet->ue_recalc();
+    QTRY_COMPARE(sheet->history().text("suggested_rate"), shown);
+    QVERIFY(messages.shown.isEmpty());
+    QVERIFY(!desk.sqlca.isLost());
+
+    // The server cannot be reached: nothing is recalculated, and the
+    // results shown are not replaced by a reason that is not true.
+    QVERIFY(endSession());
+    const QString reachable = desk.sqlca.DbParm;
+    desk.sqlca.DbParm = reachable + QStringLiteral(";port=1");
+    sheet->ue_recalc();
+    QTest::qWait(50);
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown.first().text.contains("nothing was recalculated")
+                 && messages.shown.first().text.contains("could not be made again"),
+             qPrintable(messages.shown.first().text));
+    QCOMPARE(sheet->history().text("suggested_rate"), shown);
+    desk.sqlca.DbParm = reachable;
+    sheet->ue_recalc();
+    QTRY_VERIFY(!desk.sqlca.isLost());
+    QCOMPARE(messages.shown.size(), 1);
 }
 
 QTEST_MAIN(SeveralDesksTest)
