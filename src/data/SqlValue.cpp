@@ -56,9 +56,12 @@ std::optional<double> SqlValue::toDouble(const QVariant &value, int places)
     case QMetaType::Double: {
         // A double that rounding to the column's places leaves alone is the
         // double its decimal text gives back.
+        // Powers of ten, exact as doubles; read by the million, so not computed.
+        static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         const double number = value.toDouble();
-        if (std::isfinite(number) && places >= 0 && places <= 6 && std::fabs(number) < std::pow(10.0, 15 - places)) {
-            const double scale = std::pow(10.0, places);
+        if (std::isfinite(number) && places >= 0 && places <= 6 && std::fabs(number) < powersOfTen[15 - places]) {
+            const double scale = powersOfTen[places];
             if (std::nearbyint(number * scale) / scale == number)
                 return number;
         }

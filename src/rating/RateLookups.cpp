@@ -112,8 +112,15 @@ RateLookups::RateLookups(Connection &sqlca)
 
 RateLookups::~RateLookups() = default;
 
+void RateLookups::shieldNextStatement()
+{
+    if (m_guarded && !m_savepoint)
+        m_savepoint = std::make_unique<Savepoint>(m_sqlca, Savepoint::Access::Read);
+}
+
 QSqlQuery *RateLookups::prepared(Statement &statement)
 {
+    shieldNextStatement();
     if (!statement.query) {
         auto query = std::make_unique<QSqlQuery>(m_sqlca.database());
         // The PostgreSQL driver streams forward-only results and loses them when
@@ -154,8 +161,9 @@ void RateLookups::recoverFromFailure()
     }
     if (!m_savepoint)
         return;
+    // The next statement takes a fresh savepoint.
     m_savepoint->rollback();
-    m_savepoint = std::make_unique<Savepoint>(m_sqlca, Savepoint::Access::Read);
+    m_savepoint.reset();
 }
 
 std::optional<Decimal> RateLookups::matchedRow(Statement &statement, std::initializer_list<QVariant> values,
@@ -208,11 +216,8 @@ std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initialize
     // A recorded lookup always asks the database, for the row as well as the value.
     if (match)
         return matchedRow(rowStatement, values, *match);
-    if (m_remembersAnswers) {
-        const auto remembered = m_answers.constFind(key);
-        if (remembered != m_answers.constEnd())
-            return *remembered;
-    }
+    if (const std::optional<Decimal> *value = remembered(key))
+        return *value;
     QSqlQuery *query = prepared(*key.statement);
     if (!query)
         return std::nullopt;
@@ -226,6 +231,14 @@ std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initialize
     return value;
 }
 
+const std::optional<Decimal> *RateLookups::remembered(const AnswerKey &key) const
+{
+    if (!m_remembersAnswers)
+        return nullptr;
+    const auto found = m_answers.constFind(key);
+    return found == m_answers.constEnd() ? nullptr : &*found;
+}
+
 // A null key value can match no row (a comparison with null is never true), so
 // such lookups need no round trip.
 
@@ -234,7 +247,7 @@ std::optional<Decimal> RateLookups::silageRateR05(const QString &state, const QS
 {
     if (state.isNull() || county.isNull() || !year)
         return notAsked(match);
-    return answer({m_silageRateR05.get(), state, county, *year, {}}, {state, county, int(*year)},
+    return answer({m_silageRateR05.get(), state, county, *year}, {state, county, int(*year)},
                   *m_silageRateR05Row, match);
 }
 
@@ -242,14 +255,14 @@ std::optional<Decimal> RateLookups::baseSilageRateR05(const QString &state, cons
 {
     if (state.isNull() || county.isNull())
         return notAsked(match);
-    return answer({m_baseSilageRateR05.get(), state, county, 0, {}}, {state, county}, *m_baseSilageRateR05Row, match);
+    return answer({m_baseSilageRateR05.get(), state, county, 0}, {state, county}, *m_baseSilageRateR05Row, match);
 }
 
 std::optional<Decimal> RateLookups::countyTYield(const QString &state, const QString &county, RateMatch *match)
 {
     if (state.isNull() || county.isNull())
         return notAsked(match);
-    return answer({m_countyTYield.get(), state, county, 0, {}}, {state, county}, *m_countyTYieldRow, match);
+    return answer({m_countyTYield.get(), state, county, 0}, {state, county}, *m_countyTYieldRow, match);
 }
 
 std::optional<Decimal> RateLookups::baseGrainRate(const QString &state, const QString &county,
@@ -257,7 +270,7 @@ std::optional<Decimal> RateLookups::baseGrainRate(const QString &state, const QS
 {
     if (state.isNull() || county.isNull() || !aph)
         return notAsked(match);
-    return answer({m_baseGrainRate.get(), state, county, *aph, {}}, {state, county, int(*aph), int(*aph)},
+    return answer({m_baseGrainRate.get(), state, county, *aph}, {state, county, int(*aph), int(*aph)},
                   *m_baseGrainRateRow, match);
 }
 
@@ -267,9 +280,15 @@ std::optional<Decimal> RateLookups::silageRateForTons(const QString &state, cons
 {
     if (state.isNull() || county.isNull() || !year || tons.isNull())
         return notAsked(match);
+    const Decimal::Bits bits = tons.bits();
+    const AnswerKey key{m_silageRateForTons.get(), state, county, *year, {bits.w[0], bits.w[1]}};
+    // The text is made only for a lookup that asks the database.
+    if (!match) {
+        if (const std::optional<Decimal> *value = remembered(key))
+            return *value;
+    }
     const QString tonsText = tons.toString();
-    return answer({m_silageRateForTons.get(), state, county, *year, tonsText},
-                  {state, county, int(*year), tonsText, tonsText}, *m_silageRateForTonsRow, match);
+    return answer(key, {state, county, int(*year), tonsText, tonsText}, *m_silageRateForTonsRow, match);
 }
 
 std::optional<Decimal> RateLookups::notAsked(RateMatch *match)
@@ -281,12 +300,13 @@ std::optional<Decimal> RateLookups::notAsked(RateMatch *match)
 
 RateLookups::Guard::Guard(RateLookups &lookups) : m_lookups(lookups)
 {
-    if (m_lookups.m_sqlca.engine() == Connection::Engine::PostgreSQL)
-        m_lookups.m_savepoint = std::make_unique<Savepoint>(m_lookups.m_sqlca, Savepoint::Access::Read);
+    m_lookups.m_guarded =
+        m_lookups.m_sqlca.engine() == Connection::Engine::PostgreSQL && !m_lookups.m_runRolledBackOnFailure;
 }
 
 RateLookups::Guard::~Guard()
 {
+    m_lookups.m_guarded = false;
     if (m_lookups.m_savepoint) {
         m_lookups.m_savepoint->release();
         m_lookups.m_savepoint.reset();

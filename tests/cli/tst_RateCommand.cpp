@@ -277,7 +277,9 @@ void RateCommandTest::serverLostDuringTheRun()
     const CliRun run = runRate(QStringList{"--all", "--today", "1999-02-01"} + fixture.connectionOptions(),
                                fixture.home.path());
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.outLines.size(), 2); // producers 111 and 222, rated before the server went away
+    // The histories come in batches of many producers: the one holding 333
+    // never arrives, so nothing is rated, and no line is left half written.
+    QCOMPARE(run.outLines, QStringList());
     QCOMPARE(run.errLines.size(), 1);
     QVERIFY2(run.errLines.first().contains(QLatin1String("DB Error Code: 57P01")), qPrintable(run.errLines.first()));
 }
