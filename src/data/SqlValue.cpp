@@ -49,26 +49,33 @@ std::optional<double> SqlValue::toDouble(const QVariant &value, int places)
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
-        // Whole numbers up to 2^53 are exact doubles; larger ones go the long way.
-        if (std::llabs(value.toLongLong()) < (1LL << 53))
-            return double(value.toLongLong());
-        break;
-    case QMetaType::Double: {
-        // A double that rounding to the column's places leaves alone is the
-        // double its decimal text gives back.
-        // Powers of ten, exact as doubles; read by the million, so not computed.
-        static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double number = value.toDouble();
-        if (std::isfinite(number) && places >= 0 && places <= 6 && std::fabs(number) < powersOfTen[15 - places]) {
-            const double scale = powersOfTen[places];
-            if (std::nearbyint(number * scale) / scale == number)
-                return number;
-        }
-        break;
-    }
+        return toDouble(qint64(value.toLongLong()), places);
+    case QMetaType::Double:
+        return toDouble(value.toDouble(), places);
     default:
-        break;
+        return toDecimal(value, places).toDouble();
     }
-    return toDecimal(value, places).toDouble();
+}
+
+std::optional<double> SqlValue::toDouble(qint64 value, int places)
+{
+    // Whole numbers up to 2^53 are exact doubles; larger ones go the long way.
+    if (std::llabs(value) < (1LL << 53))
+        return double(value);
+    return toDecimal(QVariant(value), places).toDouble();
+}
+
+std::optional<double> SqlValue::toDouble(double value, int places)
+{
+    // A double that rounding to the column's places leaves alone is the
+    // double its decimal text gives back. Powers of ten, exact as doubles;
+    // read by the million, so not computed.
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (std::isfinite(value) && places >= 0 && places <= 6 && std::fabs(value) < powersOfTen[15 - places]) {
+        const double scale = powersOfTen[places];
+        if (std::nearbyint(value * scale) / scale == value)
+            return value;
+    }
+    return toDecimal(QVariant(value), places).toDouble();
 }

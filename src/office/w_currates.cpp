@@ -23,10 +23,7 @@
 
 namespace {
 
-// A chunk of the import ends after this long, so that the windows repaint and
-// answer at least this often; the records go in smaller batches between the
-// looks at the clock.
-constexpr qint64 chunkMilliseconds = 40;
+// The records of a chunk go in batches of this many between looks at the clock.
 constexpr qint64 recordsBetweenLooks = 256;
 
 } // namespace

@@ -26,6 +26,11 @@ class w_currates : public QWidget
     Q_OBJECT
 
 public:
+    // A chunk of the import ends after about this long, so that the windows
+    // repaint and answer at least this often. Shorter chunks cost the load
+    // time: each pass of the event loop repaints the animated progress bar.
+    static constexpr qint64 chunkMilliseconds = 100;
+
     w_currates(Connection &sqlca, SheetHost *host, std::unique_ptr<RateLoadJob> job, QWidget *parent = nullptr);
     ~w_currates() override;
 

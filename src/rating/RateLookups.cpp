@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DatabaseErrorLine.h"
 #include "Savepoint.h"
+#include "SqliteLookup.h"
 #include "SqlValue.h"
 
 #include <QSqlError>
@@ -93,6 +94,7 @@ struct RateLookups::Statement
 
     QString sql;
     std::unique_ptr<QSqlQuery> query; // prepared on first use
+    std::unique_ptr<SqliteLookup> native; // on SQLite, for the lookups that select the value alone
 };
 
 RateLookups::RateLookups(Connection &sqlca)
@@ -151,6 +153,20 @@ std::optional<Decimal> RateLookups::fetch(QSqlQuery &query)
         value = SqlValue::toDecimal(query.value(0), ratePlaces);
     query.finish();
     return value;
+}
+
+std::optional<Decimal> RateLookups::fetchNative(Statement &statement, std::initializer_list<QVariant> values)
+{
+    if (!statement.native)
+        statement.native = std::make_unique<SqliteLookup>(m_sqlca, statement.sql);
+    QVariant first;
+    bool found = false;
+    if (!statement.native->fetch(values, &first, &found)) {
+        recoverFromFailure();
+        return std::nullopt;
+    }
+    m_sqlca.recordSuccess();
+    return found ? std::optional(SqlValue::toDecimal(first, ratePlaces)) : std::nullopt;
 }
 
 void RateLookups::recoverFromFailure()
@@ -218,6 +234,12 @@ std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initialize
         return matchedRow(rowStatement, values, *match);
     if (const std::optional<Decimal> *value = remembered(key))
         return *value;
+    if (m_sqlca.engine() == Connection::Engine::SQLite) {
+        const std::optional<Decimal> value = fetchNative(*key.statement, values);
+        if (m_remembersAnswers && m_sqlca.resultCode() == 0)
+            m_answers.insert(key, value);
+        return value;
+    }
     QSqlQuery *query = prepared(*key.statement);
     if (!query)
         return std::nullopt;

@@ -109,6 +109,7 @@ private:
     void shieldNextStatement();
     QSqlQuery *prepared(Statement &statement);
     std::optional<Decimal> fetch(QSqlQuery &query);
+    std::optional<Decimal> fetchNative(Statement &statement, std::initializer_list<QVariant> values);
     std::optional<Decimal> answer(const AnswerKey &key, std::initializer_list<QVariant> values,
                                   Statement &rowStatement, RateMatch *match);
     std::optional<Decimal> matchedRow(Statement &statement, std::initializer_list<QVariant> values, RateMatch &match);

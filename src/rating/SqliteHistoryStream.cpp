@@ -109,9 +109,9 @@ std::optional<double> SqliteHistoryStream::number(int column, int places) const
     case SQLITE_NULL:
         return std::nullopt;
     case SQLITE_INTEGER:
-        return SqlValue::toDouble(QVariant(qlonglong(sqlite3_column_int64(m_statement, column))), places);
+        return SqlValue::toDouble(qint64(sqlite3_column_int64(m_statement, column)), places);
     case SQLITE_FLOAT:
-        return SqlValue::toDouble(QVariant(sqlite3_column_double(m_statement, column)), places);
+        return SqlValue::toDouble(sqlite3_column_double(m_statement, column), places);
     default:
         return SqlValue::toDouble(storedValue(m_statement, column), places);
     }

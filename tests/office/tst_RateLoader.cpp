@@ -213,7 +213,7 @@ void RateLoaderTest::eventsRunBetweenChunks()
     QList<int> handledBeforeChunk;
     steps.onChunk = [&](int chunk) {
         handledBeforeChunk << handled;
-        QThread::msleep(50);
+        QThread::msleep(w_currates::chunkMilliseconds + 10);
         ++posted;
         QTimer::singleShot(0, [&handled] { ++handled; });
         return chunk < 4 ? RateLoadJob::Step::More : RateLoadJob::Step::Loaded;
