@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -102,7 +103,8 @@ std::unique_ptr<PostgresHistoryStream> PostgresHistoryStream::open(Connection &s
     std::unique_ptr<PostgresHistoryStream> stream(new PostgresHistoryStream(sqlca, db));
     if (only) {
         const QByteArray sql =
-            statement(QStringLiteral("WHERE p.ssn_taxid = $1 AND p.state_code = $2 AND p.county_code = $3")).toUtf8();
+            statement(QStringLiteral("WHERE p.ssn_taxid = $1 AND p.state_code = $2 AND p.county_code = $3"), false)
+                .toUtf8();
         const QByteArray values[] = {only->ssn_taxid.toUtf8(), only->state_code.toUtf8(), only->county_code.toUtf8()};
         const char *parameters[] = {values[0].constData(), values[1].constData(), values[2].constData()};
         const bool sent = PQsendQueryParams(db, sql.constData(), 3, nullptr, parameters, nullptr, nullptr, 0) == 1;
@@ -113,7 +115,7 @@ std::unique_ptr<PostgresHistoryStream> PostgresHistoryStream::open(Connection &s
         return stream;
     }
     const QByteArray declare =
-        QByteArray("DECLARE ") + cursorName + " NO SCROLL CURSOR FOR " + statement(QString()).toUtf8();
+        QByteArray("DECLARE ") + cursorName + " NO SCROLL CURSOR FOR " + statement(QString(), false).toUtf8();
     PGresult *declared = run(db, declare.constData());
     const bool ok = stream->accept(declared, PGRES_COMMAND_OK);
     PQclear(stream->m_result);
@@ -211,15 +213,17 @@ bool PostgresHistoryStream::next(ProducerKey &key, HistoryRows &rows, QStringLis
 
     const int *places = historyPlaces();
     std::optional<double> values[historyColumnCount];
+    m_pending.clear();
     for (;;) {
         if (!PQgetisnull(m_result, m_row, historyKeyColumn)) {
             for (int i = 0; i < historyColumnCount; ++i)
                 values[i] = number(firstValueColumn + i, places[i]);
+            PendingRow pending{{values[0], values[1], values[2], values[3], values[4]}, {}};
             for (int i = 0; i < historyColumnCount; ++i) {
                 if (!values[i] && !PQgetisnull(m_result, m_row, firstValueColumn + i))
-                    notices << notANumber(QString::fromUtf8(PQgetvalue(m_result, m_row, firstValueColumn)), i);
+                    pending.notices << notANumber(QString::fromUtf8(PQgetvalue(m_result, m_row, firstValueColumn)), i);
             }
-            rows.append({values[0], values[1], values[2], values[3], values[4]});
+            m_pending.push_back(std::move(pending));
         }
         if (!step())
             break;
@@ -227,6 +231,18 @@ bool PostgresHistoryStream::next(ProducerKey &key, HistoryRows &rows, QStringLis
             m_onRow = true;
             break;
         }
+    }
+    // The server sorts the producers only: their rows come in the order of
+    // the history index, and ordering by year as well would cost it a sort
+    // per producer. The year is a whole number and part of the key, so
+    // ascending years are the worksheet's order (a null year last, as the
+    // server would place it).
+    std::stable_sort(m_pending.begin(), m_pending.end(), [](const PendingRow &a, const PendingRow &b) {
+        return a.row.year && (!b.row.year || *a.row.year < *b.row.year);
+    });
+    for (PendingRow &pending : m_pending) {
+        rows.append(pending.row);
+        notices << pending.notices;
     }
     return m_error.isEmpty();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "HistoryRows.h"
 #include "ProducerHistoryStream.h"
+
+#include <vector>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -39,4 +42,11 @@ private:
     bool m_onRow = false;
     // The key of the producer being read, as the server sent it.
     QByteArray m_keyBytes[3];
+    // The producer's rows as they came, before they are put in year order.
+    struct PendingRow
+    {
+        HistoryRows::Row row;
+        QStringList notices;
+    };
+    std::vector<PendingRow> m_pending;
 };

@@ -11,14 +11,13 @@ namespace {
 
 const char *const historyColumns[] = {"year", "liability", "indemnity", "acres_plt", "yield"};
 
-// The history rows follow their producer in ascending year order, as a
-// worksheet retrieves them; a producer without rows comes once, its history
-// columns null.
+// The history rows follow their producer; a producer without rows comes
+// once, its history columns null.
 const char streamSql[] =
     "SELECT p.ssn_taxid, p.state_code, p.county_code, f.ssn_taxid, f.year, f.liability, f.indemnity, f.acres_plt,"
     " f.yield FROM producer_info p LEFT JOIN farm_info f ON f.ssn_taxid = p.ssn_taxid"
     " AND f.stat_code = p.state_code AND f.county_code = p.county_code %1"
-    " ORDER BY p.ssn_taxid, p.state_code, p.county_code, f.year";
+    " ORDER BY p.ssn_taxid, p.state_code, p.county_code%2";
 
 } // namespace
 
@@ -31,9 +30,9 @@ std::unique_ptr<ProducerHistoryStream> ProducerHistoryStream::open(Connection &s
     return SqliteHistoryStream::open(sqlca, only, error);
 }
 
-QString ProducerHistoryStream::statement(const QString &producerFilter)
+QString ProducerHistoryStream::statement(const QString &producerFilter, bool yearsOrdered)
 {
-    return QString::fromLatin1(streamSql).arg(producerFilter);
+    return QString::fromLatin1(streamSql).arg(producerFilter, yearsOrdered ? QStringLiteral(", f.year") : QString());
 }
 
 const int *ProducerHistoryStream::historyPlaces()

@@ -36,11 +36,13 @@ public:
     QString error() const { return m_error; }
 
 protected:
-    // The statement, with "%1" where a filter on one producer goes
-    // (producerFilter, or nothing): the producer's key columns, then the
-    // history columns of historyColumns, farm_info.ssn_taxid first (null for
-    // a producer without history rows).
-    static QString statement(const QString &producerFilter);
+    // The statement, filtered to one producer by `producerFilter` (or not):
+    // the producer's key columns, then farm_info.ssn_taxid (null for a
+    // producer without history rows) and the history columns (year,
+    // liability, indemnity, acres_plt, yield). With `yearsOrdered` each
+    // producer's rows come in ascending year order, as a worksheet retrieves
+    // them; else the reader puts them in that order itself.
+    static QString statement(const QString &producerFilter, bool yearsOrdered);
     // The places of each value column (year, liability, indemnity, acres_plt, yield).
     static const int *historyPlaces();
     static constexpr int historyColumnCount = 5;

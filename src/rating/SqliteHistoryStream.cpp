@@ -48,8 +48,10 @@ std::unique_ptr<SqliteHistoryStream> SqliteHistoryStream::open(Connection &sqlca
         *error = databaseErrorLine(QStringLiteral("-1"), QStringLiteral("the database is not a SQLite file"));
         return nullptr;
     }
+    // The producer index and the history index give the order without a sort.
     const QByteArray sql =
-        statement(only ? QStringLiteral("WHERE p.ssn_taxid = ? AND p.state_code = ? AND p.county_code = ?") : QString())
+        statement(only ? QStringLiteral("WHERE p.ssn_taxid = ? AND p.state_code = ? AND p.county_code = ?") : QString(),
+                  true)
             .toUtf8();
     sqlite3_stmt *prepared = nullptr;
     const int code = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, nullptr);
