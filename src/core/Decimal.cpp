@@ -273,6 +273,13 @@ bool Decimal::isNegative() const
     return !m_null && !isZero() && bid128_isSigned(toBid(m_bits));
 }
 
+Decimal Decimal::fromScaled(std::int64_t coefficient, int places)
+{
+    Flags flags;
+    return fromBits(
+        toBits(bid128_scalbn(bid128_from_int64(coefficient), -places, BID_ROUNDING_TO_NEAREST, &flags)));
+}
+
 QString Decimal::toString() const
 {
     if (m_null)

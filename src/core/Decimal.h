@@ -25,6 +25,8 @@ public:
     // number read from a grid cell or a SQLite column becomes exact again.
     static Decimal fromDouble(double value);
     static Decimal fromDouble(std::optional<double> value);
+    // coefficient × 10^-places, carrying exactly that many places.
+    static Decimal fromScaled(std::int64_t coefficient, int places);
 
     bool isNull() const { return m_null; }
     bool isZero() const;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "CellValue.h"
+
 #include <QByteArray>
 #include <QStringList>
+
+#include <vector>
 
 class QIODevice;
 
@@ -16,11 +20,15 @@ public:
 
     void writeByteOrderMark();
     void writeRecord(const QStringList &fields);
+    // One row of cells: text as above, numbers in their plain text written
+    // straight into the record (they never need quotes), null as empty.
+    void writeCells(const std::vector<CellValue> &values);
     // False once a write failed.
     bool ok() const { return m_ok; }
 
 private:
     void appendField(const QString &field);
+    void endRecord();
 
     QIODevice &m_device;
     QByteArray m_line;

@@ -234,7 +234,10 @@ std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initialize
         return matchedRow(rowStatement, values, *match);
     if (const std::optional<Decimal> *value = remembered(key))
         return *value;
-    if (m_sqlca.engine() == Connection::Engine::SQLite) {
+    // A run over many producers asks SQLite directly; its statements live no
+    // longer than the run, while a worksheet's lookups live with the
+    // worksheet, across anything the connection meets meanwhile.
+    if (m_remembersAnswers && m_sqlca.engine() == Connection::Engine::SQLite) {
         const std::optional<Decimal> value = fetchNative(*key.statement, values);
         if (m_remembersAnswers && m_sqlca.resultCode() == 0)
             m_answers.insert(key, value);

@@ -33,7 +33,8 @@ public:
 
     // Remembers each answer by its statement and key values and gives it again
     // without asking the database. Only for a read-only run over county tables
-    // that do not change meanwhile, such as rating many producers at once.
+    // that do not change meanwhile, such as rating many producers at once; on
+    // SQLite such a run also steps SQLite's own statements.
     void setRemembersAnswers(bool remembers) { m_remembersAnswers = remembers; }
 
     // For a caller that ends its run at the first failed lookup and rolls the
