@@ -1,9 +1,10 @@
 // Prints how the batch commands grow: rate --all (SQLite and PostgreSQL),
 // import history, export history and the rate load (load-rates), at 100,000
 // producers (or rows) and, with TUVARY_BENCH_MILLION=1, also at 1,000,000.
-// Each figure is a whole tuvary-cli process, its time on the clock and its
+// Each figure is a whole tuvary-cli process, its time on the clock, its
+// processor time (which other work on a busy machine disturbs less) and its
 // peak resident memory, beside a reference run of the same work in the same
-// benchmark, and their ratio:
+// benchmark, and the ratios of both times:
 //   rate --all, SQLite      a C loop reading the same joined rows through SQLite; the sqlite3 shell
 //   rate --all, PostgreSQL  psql \copy of the same joined rows; and the SQLite run of the same data
 //   import history          the sqlite3 shell's .import of the same file
@@ -46,8 +47,14 @@ struct Run
 {
     double seconds = -1;
     double peakMegabytes = -1; // -1: not measured
+    double processorSeconds = -1;
     bool ok() const { return seconds >= 0; }
 };
+
+double processorSeconds(const rusage &usage)
+{
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Runs a program to its end, its standard output into `output` and `input`
 // on its standard input; its time and its own peak memory, or a failed Run.
@@ -88,7 +95,7 @@ Run measure(const QStringList &command, const QString &output = QStringLiteral("
         std::fprintf(stderr, "failed: %s\n", qPrintable(command.join(QLatin1Char(' '))));
         return {};
     }
-    return {timer.nsecsElapsed() / 1e9, usage.ru_maxrss / 1024.0};
+    return {timer.nsecsElapsed() / 1e9, usage.ru_maxrss / 1024.0, processorSeconds(usage)};
 }
 
 Run cli(const QStringList &arguments, const QString &output = QStringLiteral("/dev/null"))
@@ -101,6 +108,8 @@ Run cli(const QStringList &arguments, const QString &output = QStringLiteral("/d
 Run cLoop(const QString &database)
 {
     sqlite3 *db = nullptr;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     QElapsedTimer timer;
     timer.start();
     if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
@@ -117,19 +126,23 @@ Run cLoop(const QString &database)
     }
     sqlite3_finalize(statement);
     sqlite3_close(db);
-    const Run run{timer.nsecsElapsed() / 1e9, -1};
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const Run run{timer.nsecsElapsed() / 1e9, -1, processorSeconds(after) - processorSeconds(before)};
     return sum >= 0 && keyBytes > 0 ? run : Run();
 }
 
 void print(const char *work, qint64 size, const Run &run, const char *reference, const Run &against)
 {
     if (!run.ok() || !against.ok()) {
-        std::printf("%-26s %9lld: failed\n", work, size);
+        std::printf("%-24s %8lld: failed\n", work, size);
         return;
     }
     const QByteArray memory = against.peakMegabytes < 0 ? QByteArray("-") : QByteArray::number(against.peakMegabytes, 'f', 0) + " MB";
-    std::printf("%-26s %9lld: %7.2f s %6.0f MB | %-26s %7.2f s %7s | ratio %.2f\n", work, size, run.seconds,
-                run.peakMegabytes, reference, against.seconds, memory.constData(), run.seconds / against.seconds);
+    std::printf("%-24s %8lld: %6.2f s (cpu %6.2f) %4.0f MB | %-25s %6.2f s (cpu %6.2f) %6s | ratio %.2f (cpu %.2f)\n",
+                work, size, run.seconds, run.processorSeconds, run.peakMegabytes, reference, against.seconds,
+                against.processorSeconds, memory.constData(), run.seconds / against.seconds,
+                run.processorSeconds / against.processorSeconds);
     std::fflush(stdout);
 }
 
@@ -329,7 +342,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const QString pgParm = qEnvironmentVariable("TUVARY_BENCH_PG_DBPARM");
-    std::printf("work                           size:    time   peak  | reference                     time    peak | ratio\n");
+    std::printf("work                         size:   time (processor)  peak | reference                   time (processor)   peak | ratios\n");
     std::vector<int> sizes{100000};
     if (qEnvironmentVariable("TUVARY_BENCH_MILLION") == QLatin1String("1"))
         sizes.push_back(1000000);

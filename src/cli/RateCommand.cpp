@@ -114,7 +114,12 @@ class LineWriter
 {
 public:
     // `withSteps`: each JSON line carries its rating's record under "steps".
-    LineWriter(Format format, bool withSteps) : m_format(format), m_withSteps(withSteps) { m_line.reserve(2048); }
+    LineWriter(Format format, bool withSteps) : m_format(format), m_withSteps(withSteps)
+    {
+        m_line.reserve(2048);
+        for (const FigureColumn &column : figureColumns)
+            m_jsonKeys << QByteArray(",\"") + column.key + "\":";
+    }
 
     void writeHeader()
     {
@@ -196,10 +201,9 @@ private:
         appendJsonTextOrNull(result.key.county_code);
         m_line += ",\"status\":";
         appendJsonString(m_line, result.status);
-        for (const FigureColumn &column : figureColumns) {
-            m_line += ",\"";
-            m_line += column.key;
-            m_line += "\":";
+        for (qsizetype i = 0; i < qsizetype(std::size(figureColumns)); ++i) {
+            const FigureColumn &column = figureColumns[i];
+            m_line += m_jsonKeys.at(i);
             if (!result.chain) {
                 m_line += "null";
                 continue;
@@ -267,6 +271,8 @@ private:
     Format m_format;
     bool m_withSteps;
     QByteArray m_line;
+    // ,"key": of each figure, made once.
+    QByteArrayList m_jsonKeys;
 };
 
 // Rates the producers into one sheet: a header row, a row per producer with
