@@ -22,6 +22,7 @@
 #include <QCommandLineParser>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -33,51 +34,71 @@ const int exitNotWritten = 3;
 // Text is the readable record of --explain.
 enum class Format { JsonLines, Csv, Xlsx, Text };
 
-using FigureText = std::optional<QString>;
-
-FigureText numberText(const Decimal &value)
+// A figure of the output line as the calculation holds it: a decimal, or a
+// whole number; either can be null. Written straight into the line.
+class Figure
 {
-    return value.isNull() ? FigureText() : FigureText(value.toString());
-}
+public:
+    Figure(const Decimal &value) : m_decimal(value), m_isWhole(false) {}
+    template <typename Whole>
+    Figure(std::optional<Whole> value) : m_whole(value ? std::optional<std::int64_t>(*value) : std::nullopt)
+    {
+    }
 
-template <typename Whole>
-FigureText numberText(std::optional<Whole> value)
-{
-    return value ? FigureText(QString::number(*value)) : FigureText();
-}
+    bool isNull() const { return m_isWhole ? !m_whole : m_decimal.isNull(); }
+    Decimal toDecimal() const { return m_isWhole ? (m_whole ? Decimal(*m_whole) : Decimal()) : m_decimal; }
+    // Its exact text; nothing for null.
+    void appendTo(QByteArray &line) const
+    {
+        if (!m_isWhole) {
+            m_decimal.appendTo(line);
+            return;
+        }
+        if (!m_whole)
+            return;
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *m_whole).ptr;
+        line.append(digits, end - digits);
+    }
+
+private:
+    Decimal m_decimal;
+    std::optional<std::int64_t> m_whole;
+    bool m_isWhole = true;
+};
 
 // One figure of the output line, named like the figure without its prefix.
 struct FigureColumn
 {
     const char *key;
-    FigureText (*value)(const RatingFigures &figures);
+    Figure (*value)(const RatingFigures &figures);
 };
 
 const FigureColumn figureColumns[] = {
-    {"curr_plt_cnt", [](const RatingFigures &f) { return numberText(f.ii_curr_plt_cnt); }},
-    {"totyld_curr", [](const RatingFigures &f) { return numberText(f.ii_totyld_curr); }},
-    {"prev_plt_cnt", [](const RatingFigures &f) { return numberText(f.ii_prev_plt_cnt); }},
-    {"totyld_prev", [](const RatingFigures &f) { return numberText(f.ii_totyld_prev); }},
-    {"liab_cnt_curr", [](const RatingFigures &f) { return numberText(f.ii_liab_cnt_curr); }},
-    {"totlcr_curr", [](const RatingFigures &f) { return numberText(f.id_totlcr_curr); }},
-    {"aph_curr", [](const RatingFigures &f) { return numberText(f.ii_aph_curr); }},
-    {"aph_prev", [](const RatingFigures &f) { return numberText(f.ii_aph_prev); }},
-    {"guarantee_curr", [](const RatingFigures &f) { return numberText(f.ii_guarantee_curr); }},
-    {"corn_silage_tonscurr", [](const RatingFigures &f) { return numberText(f.id_corn_silage_tonscurr); }},
-    {"slcr_curr", [](const RatingFigures &f) { return numberText(f.id_slcr_curr); }},
-    {"curr_silage_r05", [](const RatingFigures &f) { return numberText(f.id_curr_silage_r05); }},
-    {"prev_silage_r05", [](const RatingFigures &f) { return numberText(f.id_prev_silage_r05); }},
-    {"silage_92_rate", [](const RatingFigures &f) { return numberText(f.id_silage_92_rate); }},
-    {"t_yield", [](const RatingFigures &f) { return numberText(f.id_t_yield); }},
-    {"aph_grain_92_ratecurr", [](const RatingFigures &f) { return numberText(f.id_aph_grain_92_ratecurr); }},
-    {"aph_grain_92_rateprev", [](const RatingFigures &f) { return numberText(f.id_aph_grain_92_rateprev); }},
-    {"curr_nisilage_rate", [](const RatingFigures &f) { return numberText(f.id_curr_nisilage_rate); }},
-    {"bushel_loss_formulacurr", [](const RatingFigures &f) { return numberText(f.id_bushel_loss_formulacurr); }},
-    {"comparison_formulacurr", [](const RatingFigures &f) { return numberText(f.id_comparison_formulacurr); }},
-    {"nonloss_yrs", [](const RatingFigures &f) { return numberText(f.ii_nonloss_yrs); }},
-    {"yield", [](const RatingFigures &f) { return numberText(f.ii_yield); }},
-    {"cupcap_curr", [](const RatingFigures &f) { return numberText(f.id_cupcap_curr); }},
-    {"max_increase", [](const RatingFigures &f) { return numberText(f.id_max_increase); }},
+    {"curr_plt_cnt", [](const RatingFigures &f) { return Figure(f.ii_curr_plt_cnt); }},
+    {"totyld_curr", [](const RatingFigures &f) { return Figure(f.ii_totyld_curr); }},
+    {"prev_plt_cnt", [](const RatingFigures &f) { return Figure(f.ii_prev_plt_cnt); }},
+    {"totyld_prev", [](const RatingFigures &f) { return Figure(f.ii_totyld_prev); }},
+    {"liab_cnt_curr", [](const RatingFigures &f) { return Figure(f.ii_liab_cnt_curr); }},
+    {"totlcr_curr", [](const RatingFigures &f) { return Figure(f.id_totlcr_curr); }},
+    {"aph_curr", [](const RatingFigures &f) { return Figure(f.ii_aph_curr); }},
+    {"aph_prev", [](const RatingFigures &f) { return Figure(f.ii_aph_prev); }},
+    {"guarantee_curr", [](const RatingFigures &f) { return Figure(f.ii_guarantee_curr); }},
+    {"corn_silage_tonscurr", [](const RatingFigures &f) { return Figure(f.id_corn_silage_tonscurr); }},
+    {"slcr_curr", [](const RatingFigures &f) { return Figure(f.id_slcr_curr); }},
+    {"curr_silage_r05", [](const RatingFigures &f) { return Figure(f.id_curr_silage_r05); }},
+    {"prev_silage_r05", [](const RatingFigures &f) { return Figure(f.id_prev_silage_r05); }},
+    {"silage_92_rate", [](const RatingFigures &f) { return Figure(f.id_silage_92_rate); }},
+    {"t_yield", [](const RatingFigures &f) { return Figure(f.id_t_yield); }},
+    {"aph_grain_92_ratecurr", [](const RatingFigures &f) { return Figure(f.id_aph_grain_92_ratecurr); }},
+    {"aph_grain_92_rateprev", [](const RatingFigures &f) { return Figure(f.id_aph_grain_92_rateprev); }},
+    {"curr_nisilage_rate", [](const RatingFigures &f) { return Figure(f.id_curr_nisilage_rate); }},
+    {"bushel_loss_formulacurr", [](const RatingFigures &f) { return Figure(f.id_bushel_loss_formulacurr); }},
+    {"comparison_formulacurr", [](const RatingFigures &f) { return Figure(f.id_comparison_formulacurr); }},
+    {"nonloss_yrs", [](const RatingFigures &f) { return Figure(f.ii_nonloss_yrs); }},
+    {"yield", [](const RatingFigures &f) { return Figure(f.ii_yield); }},
+    {"cupcap_curr", [](const RatingFigures &f) { return Figure(f.id_cupcap_curr); }},
+    {"max_increase", [](const RatingFigures &f) { return Figure(f.id_max_increase); }},
 };
 
 void appendCsvField(QByteArray &line, const QString &text)
@@ -97,7 +118,12 @@ class LineWriter
 {
 public:
     // `withSteps`: each JSON line carries its rating's record under "steps".
-    LineWriter(Format format, bool withSteps) : m_format(format), m_withSteps(withSteps) { m_line.reserve(2048); }
+    LineWriter(Format format, bool withSteps) : m_format(format), m_withSteps(withSteps)
+    {
+        m_line.reserve(2048);
+        for (const FigureColumn &column : figureColumns)
+            m_jsonKeys << QByteArray(",\"") + column.key + "\":";
+    }
 
     void writeHeader()
     {
@@ -135,11 +161,39 @@ public:
     }
 
 private:
-    static FigureText expireOf(const ProducerBatch::Rating &result)
+    // The expiration date as YYYY-MM-DD; nothing when there is none.
+    static void appendExpire(QByteArray &line, const ProducerBatch::Rating &result)
     {
-        return result.chain && result.chain->idt_expire.isValid()
-                   ? FigureText(result.chain->idt_expire.toString(Qt::ISODate))
-                   : FigureText();
+        if (!result.chain || !result.chain->idt_expire.isValid())
+            return;
+        const QDate date = result.chain->idt_expire;
+        if (date.year() < 0 || date.year() > 9999) {
+            line += date.toString(Qt::ISODate).toLatin1();
+            return;
+        }
+        char text[10];
+        const auto put = [&text](int at, int value, int digits) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                text[at + i] = char('0' + value % 10);
+        };
+        put(0, date.year(), 4);
+        text[4] = '-';
+        put(5, date.month(), 2);
+        text[7] = '-';
+        put(8, date.day(), 2);
+        line.append(text, sizeof text);
+    }
+
+    // The expiration date as a JSON string, or null.
+    void appendJsonExpire(const ProducerBatch::Rating &result)
+    {
+        if (!result.chain || !result.chain->idt_expire.isValid()) {
+            m_line += "null";
+            return;
+        }
+        m_line += '"';
+        appendExpire(m_line, result);
+        m_line += '"';
     }
 
     void appendJsonTextOrNull(const QString &text)
@@ -160,18 +214,21 @@ private:
         appendJsonTextOrNull(result.key.county_code);
         m_line += ",\"status\":";
         appendJsonString(m_line, result.status);
-        for (const FigureColumn &column : figureColumns) {
-            m_line += ",\"";
-            m_line += column.key;
-            m_line += "\":";
-            const FigureText value = result.chain ? column.value(*result.chain) : FigureText();
-            if (value)
-                m_line += value->toLatin1();
-            else
+        for (qsizetype i = 0; i < qsizetype(std::size(figureColumns)); ++i) {
+            const FigureColumn &column = figureColumns[i];
+            m_line += m_jsonKeys.at(i);
+            if (!result.chain) {
                 m_line += "null";
+                continue;
+            }
+            const Figure value = column.value(*result.chain);
+            if (value.isNull())
+                m_line += "null";
+            else
+                value.appendTo(m_line);
         }
         m_line += ",\"expire\":";
-        appendJsonTextOrNull(expireOf(result).value_or(QString()));
+        appendJsonExpire(result);
         m_line += ",\"notices\":[";
         for (qsizetype i = 0; i < result.notices.size(); ++i) {
             if (i > 0)
@@ -198,13 +255,11 @@ private:
         m_line += result.status.toLatin1();
         for (const FigureColumn &column : figureColumns) {
             m_line += ',';
-            if (result.chain) {
-                if (const FigureText value = column.value(*result.chain))
-                    m_line += value->toLatin1();
-            }
+            if (result.chain)
+                column.value(*result.chain).appendTo(m_line);
         }
         m_line += ',';
-        m_line += expireOf(result).value_or(QString()).toLatin1();
+        appendExpire(m_line, result);
         m_line += ',';
         appendCsvField(m_line, result.notices.join(QLatin1Char(';')));
     }
@@ -229,6 +284,8 @@ private:
     Format m_format;
     bool m_withSteps;
     QByteArray m_line;
+    // ,"key": of each figure, made once.
+    QByteArrayList m_jsonKeys;
 };
 
 // Rates the producers into one sheet: a header row, a row per producer with
@@ -257,8 +314,9 @@ int rateIntoSheet(Connection &sqlca, const std::optional<ProducerBatch::Key> &on
             sheet.writeText(row, column++, text);
         for (const FigureColumn &figure : figureColumns) {
             if (rating.chain) {
-                if (const FigureText value = figure.value(*rating.chain))
-                    sheet.writeNumber(row, column, Decimal::fromString(*value));
+                const Figure value = figure.value(*rating.chain);
+                if (!value.isNull())
+                    sheet.writeNumber(row, column, value.toDecimal());
             }
             ++column;
         }

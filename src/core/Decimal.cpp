@@ -50,46 +50,106 @@ bool isFinite(const BID_UINT128 &value)
     return !bid128_isNaN(value) && !bid128_isInf(value);
 }
 
-// Plain text with no exponent, from the library's "+coefficientE+exponent",
-// made straight into the one string: exports write figures by the million.
-QString plainText(const BID_UINT128 &value)
+// A finite value as its coefficient's digits and its exponent.
+struct Parts
 {
+    bool negative = false;
+    char digits[48];
+    int count = 0;
+    int exponent = 0;
+};
+
+// Taken straight from the encoding where it holds the coefficient in its low
+// 113 bits (every value the arithmetic makes); anything else through the
+// library's "+coefficientE+exponent" text. Figures are written by the million.
+Parts partsOf(const BID_UINT128 &value)
+{
+    Parts parts;
+    const std::uint64_t high = value.w[1];
+    const std::uint64_t low = value.w[0];
+    constexpr int exponentBias = 6176;
+    using Wide = unsigned __int128;
+    const Wide coefficient = (Wide(high & 0x1FFFFFFFFFFFFull) << 64) | low;
+    static const Wide largestCoefficient = Wide(10000000000000000ull) * Wide(1000000000000000000ull); // 10^34
+    if (((high >> 61) & 3) != 3 && coefficient < largestCoefficient) {
+        parts.negative = (high >> 63) != 0;
+        parts.exponent = int((high >> 49) & 0x3FFF) - exponentBias;
+        // Above 64 bits digit by digit, the usual figures in one conversion.
+        char reversed[48];
+        int wideDigits = 0;
+        Wide rest = coefficient;
+        while (rest >> 64) {
+            reversed[wideDigits++] = char('0' + int(rest % 10));
+            rest /= 10;
+        }
+        parts.count = int(std::to_chars(parts.digits, parts.digits + sizeof parts.digits, std::uint64_t(rest)).ptr
+                          - parts.digits);
+        for (int i = wideDigits - 1; i >= 0; --i)
+            parts.digits[parts.count++] = reversed[i];
+        return parts;
+    }
     char raw[64];
     Flags flags;
     bid128_to_string(raw, value, &flags);
     const char *cursor = raw;
-    const bool negative = *cursor == '-';
+    parts.negative = *cursor == '-';
     if (*cursor == '-' || *cursor == '+')
         ++cursor;
     const char *exponentMark = std::strchr(cursor, 'E');
-    const qsizetype digits = exponentMark ? qsizetype(exponentMark - cursor) : qsizetype(std::strlen(cursor));
-    const int exponent = exponentMark ? std::atoi(exponentMark + 1) : 0;
-    if (exponent >= 0 && digits == 1 && *cursor == '0')
-        return negative ? QStringLiteral("-0") : QStringLiteral("0");
+    parts.count = int(exponentMark ? exponentMark - cursor : std::strlen(cursor));
+    std::memcpy(parts.digits, cursor, size_t(parts.count));
+    parts.exponent = exponentMark ? std::atoi(exponentMark + 1) : 0;
+    return parts;
+}
 
+// Plain text with no exponent: how long it is, and the text itself.
+qsizetype plainLength(const Parts &parts)
+{
+    if (parts.exponent >= 0 && parts.count == 1 && parts.digits[0] == '0')
+        return parts.negative ? 2 : 1;
+    const qsizetype places = parts.exponent < 0 ? -parts.exponent : 0;
+    const qsizetype leadingZeros = parts.count <= places ? places - parts.count + 1 : 0;
+    const qsizetype trailingZeros = parts.exponent > 0 ? parts.exponent : 0;
+    return qsizetype(parts.negative) + leadingZeros + parts.count + trailingZeros + (places > 0 ? 1 : 0);
+}
+
+void writePlain(const Parts &parts, char *out)
+{
+    if (parts.exponent >= 0 && parts.count == 1 && parts.digits[0] == '0') {
+        if (parts.negative)
+            *out++ = '-';
+        *out = '0';
+        return;
+    }
     // Below the point: the places, with zeros before the digits when they are fewer.
-    const qsizetype places = exponent < 0 ? -exponent : 0;
-    const qsizetype leadingZeros = digits <= places ? places - digits + 1 : 0;
-    const qsizetype trailingZeros = exponent > 0 ? exponent : 0;
-    const qsizetype wholeDigits = leadingZeros + digits + trailingZeros - places;
-    QString text(qsizetype(negative) + wholeDigits + (places > 0 ? 1 + places : 0), Qt::Uninitialized);
-    QChar *out = text.data();
-    if (negative)
-        *out++ = QLatin1Char('-');
+    const qsizetype places = parts.exponent < 0 ? -parts.exponent : 0;
+    const qsizetype leadingZeros = parts.count <= places ? places - parts.count + 1 : 0;
+    const qsizetype trailingZeros = parts.exponent > 0 ? parts.exponent : 0;
+    const qsizetype wholeDigits = leadingZeros + parts.count + trailingZeros - places;
+    if (parts.negative)
+        *out++ = '-';
     qsizetype written = 0;
     const auto put = [&](char c) {
         if (places > 0 && written == wholeDigits)
-            *out++ = QLatin1Char('.');
-        *out++ = QLatin1Char(c);
+            *out++ = '.';
+        *out++ = c;
         ++written;
     };
     for (qsizetype i = 0; i < leadingZeros; ++i)
         put('0');
-    for (qsizetype i = 0; i < digits; ++i)
-        put(cursor[i]);
+    for (int i = 0; i < parts.count; ++i)
+        put(parts.digits[i]);
     for (qsizetype i = 0; i < trailingZeros; ++i)
         put('0');
-    return text;
+}
+
+// The value's parts, zero without its sign (no "-0.00").
+Parts displayedParts(const Decimal::Bits &bits)
+{
+    BID_UINT128 value = toBid(bits);
+    if (bid128_isZero(value))
+        value = bid128_abs(value);
+    return partsOf(value);
 }
 
 // The exponents a decimal128 quantum can carry.
@@ -213,14 +273,37 @@ bool Decimal::isNegative() const
     return !m_null && !isZero() && bid128_isSigned(toBid(m_bits));
 }
 
+Decimal Decimal::fromScaled(std::int64_t coefficient, int places)
+{
+    Flags flags;
+    return fromBits(
+        toBits(bid128_scalbn(bid128_from_int64(coefficient), -places, BID_ROUNDING_TO_NEAREST, &flags)));
+}
+
 QString Decimal::toString() const
 {
     if (m_null)
         return {};
-    BID_UINT128 value = toBid(m_bits);
-    if (bid128_isZero(value))
-        value = bid128_abs(value); // no "-0.00"
-    return plainText(value);
+    const Parts parts = displayedParts(m_bits);
+    const qsizetype length = plainLength(parts);
+    char small[128];
+    if (length <= qsizetype(sizeof small)) {
+        writePlain(parts, small);
+        return QString::fromLatin1(small, length);
+    }
+    QByteArray large(length, Qt::Uninitialized);
+    writePlain(parts, large.data());
+    return QString::fromLatin1(large);
+}
+
+void Decimal::appendTo(QByteArray &out) const
+{
+    if (m_null)
+        return;
+    const Parts parts = displayedParts(m_bits);
+    const qsizetype start = out.size();
+    out.resize(start + plainLength(parts));
+    writePlain(parts, out.data() + start);
 }
 
 std::optional<double> Decimal::toDouble() const

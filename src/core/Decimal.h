@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +25,8 @@ public:
     // number read from a grid cell or a SQLite column becomes exact again.
     static Decimal fromDouble(double value);
     static Decimal fromDouble(std::optional<double> value);
+    // coefficient × 10^-places, carrying exactly that many places.
+    static Decimal fromScaled(std::int64_t coefficient, int places);
 
     bool isNull() const { return m_null; }
     bool isZero() const;
@@ -32,6 +35,8 @@ public:
     // All the digits the value carries, no exponent, no grouping: "18.30",
     // "0.1538461538461538461538461538461538", "-3". Null gives "".
     QString toString() const;
+    // The same text appended to `out` (Latin-1); null appends nothing.
+    void appendTo(QByteArray &out) const;
     // Nearest double; null gives std::nullopt.
     std::optional<double> toDouble() const;
     // Whole-number conversions truncate toward zero (79.95 gives 79); null and
@@ -72,6 +77,9 @@ public:
     {
         std::uint64_t w[2];
     };
+    // The stored encoding. Equal bits are the same value with the same
+    // places, so the same text: a cheap key for values met again and again.
+    Bits bits() const { return m_bits; }
 
 private:
     explicit Decimal(Bits bits);

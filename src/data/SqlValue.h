@@ -24,5 +24,8 @@ Decimal toDecimal(const QVariant &value, int places = 0);
 // without the decimal detour for the usual stored numbers, which already
 // carry no more than `places` places.
 std::optional<double> toDouble(const QVariant &value, int places);
+// The same for a value the database handed over as a whole number or a double.
+std::optional<double> toDouble(qint64 value, int places);
+std::optional<double> toDouble(double value, int places);
 
 } // namespace SqlValue

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <charconv>
 
 CsvWriter::CsvWriter(QIODevice &device) : m_device(device)
 {
@@ -18,6 +19,22 @@ void CsvWriter::writeByteOrderMark()
 
 void CsvWriter::appendField(const QString &field)
 {
+    // Most fields are plain ASCII that needs no quotes: copied as they are.
+    const qsizetype size = field.size();
+    const QChar *characters = field.constData();
+    bool plain = size == 0 || (characters[0] != QLatin1Char(' ') && characters[size - 1] != QLatin1Char(' '));
+    for (qsizetype i = 0; plain && i < size; ++i) {
+        const char16_t c = characters[i].unicode();
+        plain = c < 0x80 && c != ',' && c != '"' && c != '\n' && c != '\r';
+    }
+    if (plain) {
+        const qsizetype start = m_line.size();
+        m_line.resize(start + size);
+        char *to = m_line.data() + start;
+        for (qsizetype i = 0; i < size; ++i)
+            to[i] = char(characters[i].unicode());
+        return;
+    }
     const QByteArray bytes = field.toUtf8();
     const bool needsQuotes = bytes.contains(',') || bytes.contains('"') || bytes.contains('\n')
                              || bytes.contains('\r') || bytes.startsWith(' ') || bytes.endsWith(' ');
@@ -39,6 +56,38 @@ void CsvWriter::writeRecord(const QStringList &fields)
             m_line += ',';
         appendField(fields.at(i));
     }
+    endRecord();
+}
+
+void CsvWriter::writeCells(const std::vector<CellValue> &values)
+{
+    m_line.truncate(0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            m_line += ',';
+        const CellValue &value = values[i];
+        switch (value.kind()) {
+        case CellValue::Kind::Null:
+            break;
+        case CellValue::Kind::Text:
+            appendField(value.toText());
+            break;
+        case CellValue::Kind::Decimal:
+            value.toDecimal().appendTo(m_line);
+            break;
+        case CellValue::Kind::Integer: {
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, *value.toInteger()).ptr;
+            m_line.append(digits, end - digits);
+            break;
+        }
+        }
+    }
+    endRecord();
+}
+
+void CsvWriter::endRecord()
+{
     m_line += "\r\n";
     write(m_line);
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "CellValue.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class QIODevice;
 
@@ -18,6 +22,9 @@ public:
 
     void writeByteOrderMark();
     void writeRecord(const QStringList &fields);
+    // One row of cells: text as above, numbers in their plain text written
+    // straight into the record (they never need quotes), null as empty.
+    void writeCells(const std::vector<CellValue> &values);
     // False once a write failed.
     bool ok() const { return m_ok; }
     // Why the write failed, in the system's words ("No space left on device").
@@ -26,6 +33,7 @@ public:
 private:
     void appendField(const QString &field);
     void write(QByteArrayView bytes);
+    void endRecord();
 
     QIODevice &m_device;
     QByteArray m_line;

@@ -90,12 +90,8 @@ long TableExport::write(const QString &path, Format format)
         CsvWriter writer(file);
         writer.writeByteOrderMark();
         writer.writeRecord(columns);
-        QStringList fields;
         const bool read = eachRow([&](const std::vector<CellValue> &row) {
-            fields.clear();
-            for (const CellValue &value : row)
-                fields << value.toText();
-            writer.writeRecord(fields);
+            writer.writeCells(row);
             return writer.ok();
         });
         if (!read && select.failed())

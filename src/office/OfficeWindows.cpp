@@ -9,6 +9,40 @@
 #include "w_comp_info_org.h"
 #include "w_currates.h"
 
+namespace {
+
+// The load of the rate file of the program folder. The window tells the
+// status line each step itself.
+class FileRateLoadJob : public RateLoadJob
+{
+public:
+    FileRateLoadJob(Connection &sqlca, const QString &path) : m_load(sqlca), m_path(path) {}
+
+    void setProgressHandler(Progress progress) override { m_load.setProgressHandler(std::move(progress)); }
+    bool begin() override { return m_load.begin(m_path); }
+    Step loadRecords(qint64 records) override
+    {
+        switch (m_load.loadRecords(records)) {
+        case RateLoad::Step::More:
+            return Step::More;
+        case RateLoad::Step::Loaded:
+            return Step::Loaded;
+        case RateLoad::Step::Failed:
+            break;
+        }
+        return Step::Failed;
+    }
+    bool commit() override { return m_load.commit(); }
+    void cancel() override { m_load.cancel(); }
+    QString message() const override { return m_load.result().message; }
+
+private:
+    RateLoad m_load;
+    QString m_path;
+};
+
+} // namespace
+
 void registerOfficeWindows()
 {
     SheetFactory::add(QStringLiteral("w_comp_info"),
@@ -26,13 +60,5 @@ QWidget *makeCompanyEntry(Connection &sqlca, SheetHost *, QWidget *parent)
 
 QWidget *makeRateLoader(Connection &sqlca, SheetHost *host, QWidget *parent)
 {
-    const QString path = RateFile::defaultPath();
-    // The window tells the status line each step itself.
-    const auto load = [&sqlca, path](const RateLoadProgress &progress) {
-        RateLoad rateLoad(sqlca);
-        rateLoad.setProgressHandler(progress);
-        const RateLoadResult result = rateLoad.run(path);
-        return RateLoadOutcome{result.succeeded, result.message};
-    };
-    return new w_currates(sqlca, host, load, parent);
+    return new w_currates(sqlca, host, std::make_unique<FileRateLoadJob>(sqlca, RateFile::defaultPath()), parent);
 }

@@ -1,19 +1,44 @@
 #include "HistoryRows.h"
 
-std::optional<double> HistoryRows::getitemnumber(long row, const QString &column) const
+namespace {
+
+// The columns in the order of their positions.
+const char *const columns[] = {"year", "liability", "indemnity", "acres_plt", "yield"};
+
+} // namespace
+
+int HistoryRows::columnPosition(const QString &column) const
+{
+    for (int position = 0; position < int(std::size(columns)); ++position) {
+        if (column == QLatin1String(columns[position]))
+            return position;
+    }
+    return -1;
+}
+
+std::optional<double> HistoryRows::numberAt(long row, int position) const
 {
     if (row < 1 || row > rowcount())
         return std::nullopt;
     const Row &values = m_rows[std::size_t(row - 1)];
-    if (column == QLatin1String("acres_plt"))
-        return values.acres_plt;
-    if (column == QLatin1String("yield"))
-        return values.yield;
-    if (column == QLatin1String("liability"))
-        return values.liability;
-    if (column == QLatin1String("indemnity"))
-        return values.indemnity;
-    if (column == QLatin1String("year"))
+    switch (position) {
+    case 0:
         return values.year;
-    return std::nullopt;
+    case 1:
+        return values.liability;
+    case 2:
+        return values.indemnity;
+    case 3:
+        return values.acres_plt;
+    case 4:
+        return values.yield;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> HistoryRows::getitemnumber(long row, const QString &column) const
+{
+    const int position = columnPosition(column);
+    return position < 0 ? std::nullopt : numberAt(row, position);
 }

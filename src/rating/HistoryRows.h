@@ -30,6 +30,8 @@ public:
     long rowcount() const override { return long(m_rows.size()); }
     // Rows are numbered from 1; a row outside 1..rowcount reads as null.
     std::optional<double> getitemnumber(long row, const QString &column) const override;
+    int columnPosition(const QString &column) const override;
+    std::optional<double> numberAt(long row, int position) const override;
 
 private:
     std::vector<Row> m_rows;

@@ -2,163 +2,17 @@
 
 #include "Connection.h"
 #include "DatabaseErrorLine.h"
-#include "Definitions.h"
 #include "Globals.h"
 #include "HistoryRows.h"
+#include "ProducerHistoryStream.h"
 #include "RateLookups.h"
 #include "RatingChain.h"
 #include "RatingRecord.h"
 #include "RatingRecordLayout.h"
 #include "Savepoint.h"
-#include "SqlValue.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-
-namespace {
-
-// The producers in key order: all, or the one named.
-const char producersSql[] = "SELECT ssn_taxid, state_code, county_code FROM producer_info %1"
-                            " ORDER BY ssn_taxid, state_code, county_code";
-// One producer's history rows in ascending year order, as a worksheet
-// retrieves them.
-const char historySql[] = "SELECT year, liability, indemnity, acres_plt, yield FROM farm_info"
-                          " WHERE ssn_taxid = ? AND stat_code = ? AND county_code = ? ORDER BY year";
-constexpr int historyColumnCount = 5;
-const char *const historyColumns[historyColumnCount] = {"year", "liability", "indemnity", "acres_plt", "yield"};
-
-// The producer keys, read while the history and the lookups are queried on the
-// same connection. SQLite streams them from one statement. The PostgreSQL
-// driver would lose a streamed result as soon as another statement runs, so
-// there the keys are read through a cursor in batches that are fetched whole.
-class ProducerKeys
-{
-public:
-    explicit ProducerKeys(Connection &sqlca) : m_sqlca(sqlca), m_query(sqlca.database()) {}
-
-    bool open(const std::optional<ProducerBatch::Key> &only)
-    {
-        const QString sql = QString::fromLatin1(producersSql)
-                                .arg(only ? QStringLiteral("WHERE ssn_taxid = ? AND state_code = ? AND county_code = ?")
-                                          : QString());
-        if (m_sqlca.engine() == Connection::Engine::PostgreSQL && !only) {
-            m_batched = true;
-            QSqlQuery declare(m_sqlca.database());
-            if (!declare.exec(QStringLiteral("DECLARE tuvary_rate_producers NO SCROLL CURSOR FOR ") + sql)) {
-                m_error = databaseErrorLine(declare.lastError());
-                return false;
-            }
-            return fetchBatch();
-        }
-        m_query.setForwardOnly(m_sqlca.engine() == Connection::Engine::SQLite);
-        if (!m_query.prepare(sql)) {
-            m_error = databaseErrorLine(m_query.lastError());
-            return false;
-        }
-        if (only) {
-            m_query.addBindValue(only->ssn_taxid);
-            m_query.addBindValue(only->state_code);
-            m_query.addBindValue(only->county_code);
-        }
-        if (!m_query.exec()) {
-            m_error = databaseErrorLine(m_query.lastError());
-            return false;
-        }
-        return true;
-    }
-
-    // The next producer; nullopt at the end or on an error (see error()).
-    std::optional<ProducerBatch::Key> next()
-    {
-        if (!m_query.next()) {
-            if (m_query.lastError().isValid()) {
-                m_error = databaseErrorLine(m_query.lastError());
-                return std::nullopt;
-            }
-            if (!m_batched || m_batchSize == 0 || !fetchBatch() || !m_query.next())
-                return std::nullopt;
-        }
-        return ProducerBatch::Key{m_query.value(0).toString(), m_query.value(1).toString(), m_query.value(2).toString()};
-    }
-
-    QString error() const { return m_error; }
-
-private:
-    bool fetchBatch()
-    {
-        if (!m_query.exec(QStringLiteral("FETCH FORWARD 2000 FROM tuvary_rate_producers"))) {
-            m_error = databaseErrorLine(m_query.lastError());
-            return false;
-        }
-        m_batchSize = m_query.size();
-        return true;
-    }
-
-    Connection &m_sqlca;
-    QSqlQuery m_query;
-    bool m_batched = false;
-    int m_batchSize = 0;
-    QString m_error;
-};
-
-// One prepared statement that reads each producer's history rows in turn.
-// Values are read as the worksheet's history grid reads them: to the
-// column's places, and a stored value that is not a number as empty.
-class HistoryQuery
-{
-public:
-    explicit HistoryQuery(Connection &sqlca) : m_query(sqlca.database())
-    {
-        m_query.setForwardOnly(sqlca.engine() == Connection::Engine::SQLite);
-        // PostgreSQL's numbers arrive as their exact text; SQLite's stay doubles.
-        if (sqlca.engine() == Connection::Engine::PostgreSQL)
-            m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        m_prepared = m_query.prepare(QString::fromLatin1(historySql));
-        const auto definition = Definitions::d_farm_info();
-        for (int i = 0; i < historyColumnCount; ++i) {
-            const DataViewColumn *column = definition->column(QString::fromLatin1(historyColumns[i]));
-            m_places[i] = column ? column->places : 0;
-        }
-    }
-
-    // Replaces `rows` by the producer's rows and `notices` by one entry for
-    // each stored value that is not a number
-    // ("not_a_number:farm_info:YEAR:COLUMN"); false (see error()) when the
-    // statement failed.
-    bool read(const ProducerBatch::Key &key, HistoryRows &rows, QStringList &notices)
-    {
-        rows.clear();
-        notices.clear();
-        if (!m_prepared)
-            return false;
-        m_query.bindValue(0, key.ssn_taxid);
-        m_query.bindValue(1, key.state_code);
-        m_query.bindValue(2, key.county_code);
-        if (!m_query.exec())
-            return false;
-        std::optional<double> values[historyColumnCount];
-        while (m_query.next()) {
-            for (int i = 0; i < historyColumnCount; ++i) {
-                const QVariant stored = m_query.value(i);
-                values[i] = SqlValue::toDouble(stored, m_places[i]);
-                if (!stored.isNull() && !values[i])
-                    notices << QStringLiteral("not_a_number:farm_info:%1:%2")
-                                   .arg(m_query.value(0).toString(), QLatin1String(historyColumns[i]));
-            }
-            rows.append({values[0], values[1], values[2], values[3], values[4]});
-        }
-        return !m_query.lastError().isValid();
-    }
-
-    QString error() const { return databaseErrorLine(m_query.lastError()); }
-
-private:
-    QSqlQuery m_query;
-    bool m_prepared = false;
-    int m_places[historyColumnCount] = {};
-};
-
-} // namespace
 
 ProducerBatch::ProducerBatch(Connection &sqlca) : m_sqlca(sqlca) {}
 
@@ -215,37 +69,37 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
                   + databaseErrorLine(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText());
         return Outcome::DatabaseFailed;
     }
-    ProducerKeys producers(m_sqlca);
-    if (!producers.open(only)) {
-        m_error = QStringLiteral("cannot read the producers. ") + producers.error();
+    QString error;
+    const std::unique_ptr<ProducerHistoryStream> producers = ProducerHistoryStream::open(m_sqlca, only, &error);
+    if (!producers) {
+        m_error = QStringLiteral("cannot read the producers and their crop history. ") + error;
         return Outcome::DatabaseFailed;
     }
-    std::optional<Key> key = producers.next();
-    if (!key && !producers.error().isEmpty()) {
-        m_error = QStringLiteral("cannot read the producers. ") + producers.error();
+    Key key;
+    HistoryRows rows;
+    QStringList storedValueNotices;
+    bool more = producers->next(key, rows, storedValueNotices);
+    if (!producers->error().isEmpty()) {
+        m_error = QStringLiteral("cannot read the producers and their crop history. ") + producers->error();
         return Outcome::DatabaseFailed;
     }
-    if (only && !key) {
+    if (only && !more) {
         m_error = QStringLiteral("no producer with ssn_taxid \"%1\", state code \"%2\" and county code \"%3\"")
                       .arg(only->ssn_taxid, only->state_code, only->county_code);
         return Outcome::NoSuchProducer;
     }
 
-    HistoryQuery history(m_sqlca);
     RateLookups lookups(m_sqlca);
     lookups.setRemembersAnswers(true);
-    HistoryRows rows;
-    QStringList storedValueNotices;
+    // A failed lookup ends the run, and the snapshot's savepoint takes back
+    // what the failure spoiled.
+    lookups.setRunRolledBackOnFailure(true);
     RatingRecord record;
-    for (; key; key = producers.next()) {
-        if (!history.read(*key, rows, storedValueNotices)) {
-            m_error = QStringLiteral("cannot read the crop history. ") + history.error();
-            return Outcome::DatabaseFailed;
-        }
+    for (; more; more = producers->next(key, rows, storedValueNotices)) {
         // A fresh chain per producer, as a freshly opened worksheet.
         RatingChain chain(rows, lookups);
-        chain.is_state_cd = key->state_code;
-        chain.is_county_cd = key->county_code;
+        chain.is_state_cd = key.state_code;
+        chain.is_county_cd = key.county_code;
         chain.setNoticesShown(false);
         if (m_recording)
             chain.setRecord(&record);
@@ -256,9 +110,9 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
                       + databaseErrorLine(lookups.firstFailureCode(), lookups.firstFailureText());
             return Outcome::DatabaseFailed;
         }
-        if (m_recording && calculated && !nameProducer(*key, record))
+        if (m_recording && calculated && !nameProducer(key, record))
             return Outcome::DatabaseFailed;
-        Rating rating{*key, calculated ? &chain : nullptr, {}, storedValueNotices, QStringLiteral("no_rows"),
+        Rating rating{key, calculated ? &chain : nullptr, {}, storedValueNotices, QStringLiteral("no_rows"),
                       m_recording && calculated ? &record : nullptr};
         for (RatingNotice notice : chain.notices())
             rating.notices << ratingNoticeCode(notice);
@@ -272,8 +126,8 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
         if (!each(rating))
             return Outcome::Stopped;
     }
-    if (!producers.error().isEmpty()) {
-        m_error = QStringLiteral("cannot read the producers. ") + producers.error();
+    if (!producers->error().isEmpty()) {
+        m_error = QStringLiteral("cannot read the producers and their crop history. ") + producers->error();
         return Outcome::DatabaseFailed;
     }
     return Outcome::Done;

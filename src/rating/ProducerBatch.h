@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProducerKey.h"
 #include "RatingDisplay.h"
 
 #include <QString>
@@ -20,12 +21,7 @@ struct RatingRecord;
 class ProducerBatch
 {
 public:
-    struct Key
-    {
-        QString ssn_taxid;
-        QString state_code;
-        QString county_code;
-    };
+    using Key = ProducerKey;
 
     // One producer's result. `chain` holds the figures, null for a producer
     // without history rows; `decision` is meaningful only with a chain.

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DatabaseErrorLine.h"
 #include "Savepoint.h"
+#include "SqliteLookup.h"
 #include "SqlValue.h"
 
 #include <QSqlError>
@@ -94,6 +95,7 @@ struct RateLookups::Statement
     QString sql;
     std::unique_ptr<QSqlQuery> query; // prepared on first use
     int generation = 0;               // of the connection it was prepared on
+    std::unique_ptr<SqliteLookup> native; // on SQLite, for the lookups that select the value alone
 };
 
 RateLookups::RateLookups(Connection &sqlca)
@@ -113,8 +115,21 @@ RateLookups::RateLookups(Connection &sqlca)
 
 RateLookups::~RateLookups() = default;
 
+void RateLookups::shieldNextStatement()
+{
+    if (m_guarded && !m_savepoint)
+        m_savepoint = std::make_unique<Savepoint>(m_sqlca, Savepoint::Access::Read);
+}
+
 QSqlQuery *RateLookups::prepared(Statement &statement)
 {
+    shieldNextStatement();
+    // A connection lost and not made again runs nothing; the reason recorded
+    // stays the one that says so.
+    if (m_sqlca.isLost()) {
+        recoverFromFailure();
+        return nullptr;
+    }
     // A connection made again has none of the statements prepared before.
     if (statement.query && statement.generation != m_sqlca.generation())
         statement.query.reset();
@@ -151,6 +166,20 @@ std::optional<Decimal> RateLookups::fetch(QSqlQuery &query)
     return value;
 }
 
+std::optional<Decimal> RateLookups::fetchNative(Statement &statement, std::initializer_list<QVariant> values)
+{
+    if (!statement.native)
+        statement.native = std::make_unique<SqliteLookup>(m_sqlca, statement.sql);
+    QVariant first;
+    bool found = false;
+    if (!statement.native->fetch(values, &first, &found)) {
+        recoverFromFailure();
+        return std::nullopt;
+    }
+    m_sqlca.recordSuccess();
+    return found ? std::optional(SqlValue::toDecimal(first, ratePlaces)) : std::nullopt;
+}
+
 void RateLookups::recoverFromFailure()
 {
     if (m_failures++ == 0) {
@@ -159,8 +188,9 @@ void RateLookups::recoverFromFailure()
     }
     if (!m_savepoint)
         return;
+    // The next statement takes a fresh savepoint.
     m_savepoint->rollback();
-    m_savepoint = std::make_unique<Savepoint>(m_sqlca, Savepoint::Access::Read);
+    m_savepoint.reset();
 }
 
 std::optional<Decimal> RateLookups::matchedRow(Statement &statement, std::initializer_list<QVariant> values,
@@ -213,10 +243,16 @@ std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initialize
     // A recorded lookup always asks the database, for the row as well as the value.
     if (match)
         return matchedRow(rowStatement, values, *match);
-    if (m_remembersAnswers) {
-        const auto remembered = m_answers.constFind(key);
-        if (remembered != m_answers.constEnd())
-            return *remembered;
+    if (const std::optional<Decimal> *value = remembered(key))
+        return *value;
+    // A run over many producers asks SQLite directly; its statements live no
+    // longer than the run, while a worksheet's lookups live with the
+    // worksheet, across anything the connection meets meanwhile.
+    if (m_remembersAnswers && m_sqlca.engine() == Connection::Engine::SQLite) {
+        const std::optional<Decimal> value = fetchNative(*key.statement, values);
+        if (m_remembersAnswers && m_sqlca.resultCode() == 0)
+            m_answers.insert(key, value);
+        return value;
     }
     QSqlQuery *query = prepared(*key.statement);
     if (!query)
@@ -231,6 +267,14 @@ std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initialize
     return value;
 }
 
+const std::optional<Decimal> *RateLookups::remembered(const AnswerKey &key) const
+{
+    if (!m_remembersAnswers)
+        return nullptr;
+    const auto found = m_answers.constFind(key);
+    return found == m_answers.constEnd() ? nullptr : &*found;
+}
+
 // A null key value can match no row (a comparison with null is never true), so
 // such lookups need no round trip.
 
@@ -239,7 +283,7 @@ std::optional<Decimal> RateLookups::silageRateR05(const QString &state, const QS
 {
     if (state.isNull() || county.isNull() || !year)
         return notAsked(match);
-    return answer({m_silageRateR05.get(), state, county, *year, {}}, {state, county, int(*year)},
+    return answer({m_silageRateR05.get(), state, county, *year}, {state, county, int(*year)},
                   *m_silageRateR05Row, match);
 }
 
@@ -247,14 +291,14 @@ std::optional<Decimal> RateLookups::baseSilageRateR05(const QString &state, cons
 {
     if (state.isNull() || county.isNull())
         return notAsked(match);
-    return answer({m_baseSilageRateR05.get(), state, county, 0, {}}, {state, county}, *m_baseSilageRateR05Row, match);
+    return answer({m_baseSilageRateR05.get(), state, county, 0}, {state, county}, *m_baseSilageRateR05Row, match);
 }
 
 std::optional<Decimal> RateLookups::countyTYield(const QString &state, const QString &county, RateMatch *match)
 {
     if (state.isNull() || county.isNull())
         return notAsked(match);
-    return answer({m_countyTYield.get(), state, county, 0, {}}, {state, county}, *m_countyTYieldRow, match);
+    return answer({m_countyTYield.get(), state, county, 0}, {state, county}, *m_countyTYieldRow, match);
 }
 
 std::optional<Decimal> RateLookups::baseGrainRate(const QString &state, const QString &county,
@@ -262,7 +306,7 @@ std::optional<Decimal> RateLookups::baseGrainRate(const QString &state, const QS
 {
     if (state.isNull() || county.isNull() || !aph)
         return notAsked(match);
-    return answer({m_baseGrainRate.get(), state, county, *aph, {}}, {state, county, int(*aph), int(*aph)},
+    return answer({m_baseGrainRate.get(), state, county, *aph}, {state, county, int(*aph), int(*aph)},
                   *m_baseGrainRateRow, match);
 }
 
@@ -272,9 +316,15 @@ std::optional<Decimal> RateLookups::silageRateForTons(const QString &state, cons
 {
     if (state.isNull() || county.isNull() || !year || tons.isNull())
         return notAsked(match);
+    const Decimal::Bits bits = tons.bits();
+    const AnswerKey key{m_silageRateForTons.get(), state, county, *year, {bits.w[0], bits.w[1]}};
+    // The text is made only for a lookup that asks the database.
+    if (!match) {
+        if (const std::optional<Decimal> *value = remembered(key))
+            return *value;
+    }
     const QString tonsText = tons.toString();
-    return answer({m_silageRateForTons.get(), state, county, *year, tonsText},
-                  {state, county, int(*year), tonsText, tonsText}, *m_silageRateForTonsRow, match);
+    return answer(key, {state, county, int(*year), tonsText, tonsText}, *m_silageRateForTonsRow, match);
 }
 
 std::optional<Decimal> RateLookups::notAsked(RateMatch *match)
@@ -286,12 +336,13 @@ std::optional<Decimal> RateLookups::notAsked(RateMatch *match)
 
 RateLookups::Guard::Guard(RateLookups &lookups) : m_lookups(lookups)
 {
-    if (m_lookups.m_sqlca.engine() == Connection::Engine::PostgreSQL)
-        m_lookups.m_savepoint = std::make_unique<Savepoint>(m_lookups.m_sqlca, Savepoint::Access::Read);
+    m_lookups.m_guarded =
+        m_lookups.m_sqlca.engine() == Connection::Engine::PostgreSQL && !m_lookups.m_runRolledBackOnFailure;
 }
 
 RateLookups::Guard::~Guard()
 {
+    m_lookups.m_guarded = false;
     if (m_lookups.m_savepoint) {
         m_lookups.m_savepoint->release();
         m_lookups.m_savepoint.reset();

@@ -33,8 +33,13 @@ public:
 
     // Remembers each answer by its statement and key values and gives it again
     // without asking the database. Only for a read-only run over county tables
-    // that do not change meanwhile, such as rating many producers at once.
+    // that do not change meanwhile, such as rating many producers at once; on
+    // SQLite such a run also steps SQLite's own statements.
     void setRemembersAnswers(bool remembers) { m_remembersAnswers = remembers; }
+
+    // For a caller that ends its run at the first failed lookup and rolls the
+    // whole run back itself: Guards then take no savepoint at all.
+    void setRunRolledBackOnFailure(bool rolledBack) { m_runRolledBackOnFailure = rolledBack; }
 
     // How many lookup statements have failed so far. A worksheet treats a failed
     // lookup like one that found nothing; a batch run must not.
@@ -66,7 +71,9 @@ public:
     // Keeps the connection's open transaction usable while lookups run. On
     // PostgreSQL a failed statement aborts the whole transaction, and with it the
     // operator's unsaved work; inside a Guard a failed lookup is rolled back to a
-    // savepoint instead. Elsewhere the Guard does nothing.
+    // savepoint instead. The savepoint is taken before the first statement the
+    // Guard's lookups send to the server, so lookups answered from memory cost
+    // no round trip. Elsewhere the Guard does nothing.
     class Guard
     {
     public:
@@ -82,24 +89,28 @@ public:
 private:
     struct Statement;
 
-    // A lookup's statement and key values, for remembered answers.
+    // A lookup's statement and key values, for remembered answers; silage
+    // tons by their encoding, which tells apart what their texts tell apart.
     struct AnswerKey
     {
         Statement *statement = nullptr;
         QString state;
         QString county;
         qint64 number = 0; // year or APH
-        QString tons;
+        std::uint64_t tons[2] = {0, 0};
 
         bool operator==(const AnswerKey &other) const = default;
         friend size_t qHash(const AnswerKey &key, size_t seed = 0)
         {
-            return qHashMulti(seed, key.statement, key.state, key.county, key.number, key.tons);
+            return qHashMulti(seed, key.statement, key.state, key.county, key.number, key.tons[0], key.tons[1]);
         }
     };
 
+    const std::optional<Decimal> *remembered(const AnswerKey &key) const;
+    void shieldNextStatement();
     QSqlQuery *prepared(Statement &statement);
     std::optional<Decimal> fetch(QSqlQuery &query);
+    std::optional<Decimal> fetchNative(Statement &statement, std::initializer_list<QVariant> values);
     std::optional<Decimal> answer(const AnswerKey &key, std::initializer_list<QVariant> values,
                                   Statement &rowStatement, RateMatch *match);
     std::optional<Decimal> matchedRow(Statement &statement, std::initializer_list<QVariant> values, RateMatch &match);
@@ -118,8 +129,10 @@ private:
     std::unique_ptr<Statement> m_countyTYieldRow;
     std::unique_ptr<Statement> m_baseGrainRateRow;
     std::unique_ptr<Statement> m_silageRateForTonsRow;
-    std::unique_ptr<Savepoint> m_savepoint; // while a Guard on PostgreSQL lives
+    bool m_guarded = false; // a Guard lives on PostgreSQL
+    std::unique_ptr<Savepoint> m_savepoint; // from a guarded lookup's first statement to the Guard's end
     bool m_remembersAnswers = false;
+    bool m_runRolledBackOnFailure = false;
     long m_failures = 0;
     QString m_firstFailureCode;
     QString m_firstFailureText;

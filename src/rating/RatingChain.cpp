@@ -13,11 +13,10 @@
 
 namespace {
 
-const QString acresColumn = QStringLiteral("acres_plt");
-const QString yieldColumn = QStringLiteral("yield");
-const QString yearColumn = QStringLiteral("year");
-const QString liabilityColumn = QStringLiteral("liability");
-const QString indemnityColumn = QStringLiteral("indemnity");
+// The history columns the chain reads, by their index in historyColumnNames.
+enum HistoryColumn { acresColumn, yieldColumn, yearColumn, liabilityColumn, indemnityColumn };
+const QString historyColumnNames[] = {QStringLiteral("acres_plt"), QStringLiteral("yield"), QStringLiteral("year"),
+                                      QStringLiteral("liability"), QStringLiteral("indemnity")};
 
 // A walk counts at most this many years.
 constexpr std::int16_t walkLimit = 10;
@@ -128,9 +127,19 @@ QString dayName(const QDate &date)
 RatingChain::RatingChain(const RowSource &rows, Connection &sqlca)
     : m_rows(rows), m_ownLookups(std::make_unique<RateLookups>(sqlca)), m_lookups(*m_ownLookups)
 {
+    findColumns();
 }
 
-RatingChain::RatingChain(const RowSource &rows, RateLookups &lookups) : m_rows(rows), m_lookups(lookups) {}
+RatingChain::RatingChain(const RowSource &rows, RateLookups &lookups) : m_rows(rows), m_lookups(lookups)
+{
+    findColumns();
+}
+
+void RatingChain::findColumns()
+{
+    for (int column = 0; column < historyColumnCount; ++column)
+        m_columnPositions[column] = m_rows.columnPosition(historyColumnNames[column]);
+}
 
 RatingChain::~RatingChain() = default;
 
@@ -177,9 +186,10 @@ void RatingChain::note(RatingNotice notice)
         m_notices << notice;
 }
 
-std::optional<double> RatingChain::cell(long row, const QString &column) const
+std::optional<double> RatingChain::cell(long row, int column) const
 {
-    return m_rows.getitemnumber(row, column);
+    const int position = m_columnPositions[column];
+    return position >= 0 ? m_rows.numberAt(row, position) : m_rows.getitemnumber(row, historyColumnNames[column]);
 }
 
 void RatingChain::recordFigure(const char *step, const char *name, const QString &formula,

@@ -65,7 +65,10 @@ public:
     void setRecord(RatingRecord *record) { m_record = record; }
 
 private:
-    std::optional<double> cell(long row, const QString &column) const;
+    void findColumns();
+    // A history cell, by the column's index among those the chain reads:
+    // by position where the rows can, else by name.
+    std::optional<double> cell(long row, int column) const;
     std::optional<std::int64_t> wholeBushels(long row);
     std::optional<std::int16_t> aphOf(std::optional<std::int64_t> total, std::int16_t count, RatingNotice zeroCount);
     void note(RatingNotice notice);
@@ -85,6 +88,8 @@ private:
                    std::optional<std::int16_t> count, std::optional<std::int16_t> aph);
 
     const RowSource &m_rows;
+    static constexpr int historyColumnCount = 5;
+    int m_columnPositions[historyColumnCount] = {};
     std::unique_ptr<RateLookups> m_ownLookups;
     RateLookups &m_lookups;
     QList<RatingNotice> m_notices;

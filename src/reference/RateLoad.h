@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Connection;
@@ -47,6 +48,10 @@ struct RateLoadResult
 // that does not fit its column or a key already present leaves the table as
 // it was; a load that succeeded is committed at once. The records stream
 // from the file to the database, so a file of any size loads in little memory.
+//
+// run() does it all in one call. A caller that keeps its events going (the
+// loader window) does it in steps instead: begin(), loadRecords() until the
+// records are loaded, then commit(), or cancel() at any time before it.
 class RateLoad
 {
 public:
@@ -54,7 +59,12 @@ public:
     // Records of the file passed so far (deleted ones included) of all it holds.
     using ProgressHandler = std::function<void(qint64 done, qint64 total)>;
 
+    enum class Step { More, Loaded, Failed };
+
     explicit RateLoad(Connection &sqlca);
+    ~RateLoad();
+    RateLoad(const RateLoad &) = delete;
+    RateLoad &operator=(const RateLoad &) = delete;
 
     // The status-line texts of RateLoadText, in the order the steps run:
     // retrieving, deleting, importing, done, ready ("ready" alone after a
@@ -64,13 +74,34 @@ public:
 
     RateLoadResult run(const QString &path);
 
+    // Opens the file and deletes the oldest year, under the savepoint. False
+    // when the load failed (result() says why; nothing is left changed).
+    bool begin(const QString &path);
+    // Inserts up to `count` more records. Failed takes everything back.
+    Step loadRecords(qint64 count);
+    // The one place where a load is committed, once every record is loaded;
+    // then the calendar is read again. False when the commit failed, which
+    // takes everything back.
+    bool commit();
+    // Takes back everything the load did so far.
+    void cancel();
+    // True between begin() and the commit, failure or cancel.
+    bool isRunning() const { return m_loading != nullptr; }
+    const RateLoadResult &result() const { return m_result; }
+
 private:
-    bool load(const QString &path, RateLoadResult *result);
+    struct Loading;
+
+    bool prepare(const QString &path);
+    Step loadRecord();
+    void takeBack();
     void status(const char *text) const;
-    bool fileFailure(RateLoadResult *result, const QString &reason) const;
-    bool databaseFailure(RateLoadResult *result, const QString &what) const;
+    bool fileFailure(const QString &reason);
+    bool databaseFailure(const QString &what);
 
     Connection &m_sqlca;
     StatusHandler m_status;
     ProgressHandler m_progress;
+    std::unique_ptr<Loading> m_loading;
+    RateLoadResult m_result;
 };

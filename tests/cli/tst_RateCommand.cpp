@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Runs tuvary-cli rate; the rest as runCli.
@@ -87,6 +89,8 @@ private slots:
     void databaseThatCannotBeRated();
     void readOnlyDatabaseIsRated();
     void serverLostDuringTheRun();
+    void historyStoredOutOfYearOrder_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void historyStoredOutOfYearOrder();
     void failedLookupsAreNoMissingRates_data();
     void failedLookupsAreNoMissingRates();
     void outputThatCannotBeWritten();
@@ -310,9 +314,41 @@ void RateCommandTest::serverLostDuringTheRun()
     const CliRun run = runRate(QStringList{"--all", "--today", "1999-02-01"} + fixture.connectionOptions(),
                                fixture.home.path());
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.outLines.size(), 2); // producers 111 and 222, rated before the server went away
+    // The histories come in batches of many producers: the one holding 333
+    // never arrives, so nothing is rated, and no line is left half written.
+    QCOMPARE(run.outLines, QStringList());
     QCOMPARE(run.errLines.size(), 1);
     QVERIFY2(run.errLines.first().contains(QLatin1String("DB Error Code: 57P01")), qPrintable(run.errLines.first()));
+}
+
+void RateCommandTest::historyStoredOutOfYearOrder()
+{
+    QFETCH(QString, backend);
+    TestDatabase db(backend);
+    if (!db.isReady())
+        return;
+    // Twelve years, so that which ten are the newest matters: stored oldest
+    // first for producer 111, newest first for 112, with no index to read
+    // them in year order by (a PostgreSQL key can be dropped).
+    QList<HistoryRows::Row> years = RatingFixture::evenYears(60, 1988).mid(0, 2) + RatingFixture::ratedYears();
+    QList<HistoryRows::Row> reversed = years;
+    std::reverse(reversed.begin(), reversed.end());
+    QVERIFY(db.exec(QStringLiteral("DROP INDEX farm_info_producer")));
+    if (db.connection().engine() == Connection::Engine::PostgreSQL)
+        QVERIFY(db.exec(QStringLiteral("ALTER TABLE farm_info DROP CONSTRAINT farm_info_pkey")));
+    QVERIFY(RatingFixture::addCounty(db, QStringLiteral("017")));
+    QVERIFY(RatingFixture::addProducer(db, QStringLiteral("111"), QStringLiteral("017"), years));
+    QVERIFY(RatingFixture::addProducer(db, QStringLiteral("112"), QStringLiteral("017"), reversed));
+    QVERIFY(db.connection().commit());
+    QTemporaryDir home;
+    const CliRun run = runRate(QStringList{"--all", "--today", "1999-02-01"}
+                                   + connectionOptions(db.dbms(), db.database(), db.dbParm()),
+                               home.path());
+    QCOMPARE(run.errLines, QStringList());
+    QCOMPARE(run.outLines.size(), 2);
+    QVERIFY2(run.outLines.at(0).contains(QLatin1String("\"status\":\"rated\"")), qPrintable(run.outLines.at(0)));
+    QCOMPARE(QString(run.outLines.at(1)).replace(QLatin1String("\"112\""), QLatin1String("\"111\"")),
+             run.outLines.at(0));
 }
 
 void RateCommandTest::failedLookupsAreNoMissingRates_data()

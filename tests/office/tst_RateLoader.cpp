@@ -15,8 +15,12 @@
 #include <QProgressBar>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class RateLoaderTest : public QObject
@@ -27,9 +31,12 @@ private slots:
     void init();
     void windowAsDesigned();
     void loadThatSucceeded();
+    void loadThatFailed_data();
     void loadThatFailed();
     void calendarUnreadableAfterTheLoad();
     void loadAsksAboutOtherWindowsWrites();
+    void eventsRunBetweenChunks();
+    void cancelTakesTheLoadBack();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -70,13 +77,30 @@ QString rateRow(int year)
     return QStringLiteral("('46', '017', %1, '016', '003', 0.75, 'A', 0, 999.999, 0.082)").arg(year);
 }
 
-// What the load found when it ran.
-struct LoadCall
+// A load of the test's own: each step runs what the test gave it.
+class ScriptedJob : public RateLoadJob
 {
-    int count = 0;
-    QStringList statusTexts;
-    int progressMaximum = -1;
-    int progressValue = -1;
+public:
+    std::function<bool()> onBegin = [] { return true; };
+    // Called with the number of the chunk (from 1); the records of a chunk.
+    std::function<Step(int)> onChunk = [](int) { return Step::Loaded; };
+    std::function<bool()> onCommit = [] { return true; };
+    QString failure;
+    int chunks = 0;
+    int commits = 0;
+    int cancels = 0;
+    Progress progress;
+
+    void setProgressHandler(Progress handler) override { progress = std::move(handler); }
+    bool begin() override { return onBegin(); }
+    Step loadRecords(qint64) override { return onChunk(++chunks); }
+    bool commit() override
+    {
+        ++commits;
+        return onCommit();
+    }
+    void cancel() override { ++cancels; }
+    QString message() const override { return failure; }
 };
 
 } // namespace
@@ -96,13 +120,14 @@ void RateLoaderTest::init()
 void RateLoaderTest::windowAsDesigned()
 {
     FakeHost host;
-    w_currates loader(m_db->connection(), &host, [](const RateLoadProgress &) { return RateLoadOutcome(); });
+    w_currates loader(m_db->connection(), &host, std::make_unique<ScriptedJob>());
     QVERIFY(loader.isWindow());
     QCOMPARE(loader.objectName(), QStringLiteral("w_currates"));
     QCOMPARE(loader.windowTitle(), QStringLiteral("Updateing Rates"));
     QCOMPARE(loader.currentRatesText()->text(), QStringLiteral("Please Wait While rates are being updated....."));
     QCOMPARE(loader.currentRatesText()->font().family(), QStringLiteral("Arial"));
     QCOMPARE(loader.currentRatesText()->font().pointSize(), 14);
+    QCOMPARE(loader.cancelButton()->text(), QStringLiteral("Cancel"));
     const Qt::WindowFlags flags = loader.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowTitleHint));
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
@@ -118,41 +143,51 @@ void RateLoaderTest::loadThatSucceeded()
     Connection &sqlca = m_db->connection();
     LoaderMessages messages;
     FakeHost host;
-    LoadCall call;
-    auto *loader = new w_currates(sqlca, &host, [&](const RateLoadProgress &progress) {
-        ++call.count;
-        call.statusTexts = host.statusTexts;
-        progress(0, 3);
-        progress(2, 3);
-        // The oldest year out, the file's year in, committed.
-        const bool loaded = execOn(sqlca, QStringLiteral("DELETE FROM current_nisilage_rate WHERE year = 1997"))
-                            && execOn(sqlca, QStringLiteral("INSERT INTO current_nisilage_rate (state_code, "
-                                                            "county_code, year, type_code, practice_code, coverage, "
-                                                            "r_span, low_aph, high_aph, rate) VALUES ")
-                                                 + rateRow(2000))
-                            && sqlca.commit();
-        progress(3, 3);
-        return RateLoadOutcome{loaded, QString()};
-    });
+    auto job = std::make_unique<ScriptedJob>();
+    ScriptedJob &steps = *job;
+    QStringList statusAtBegin;
+    int progressMaximum = -1;
+    int progressValue = -1;
+    steps.onBegin = [&] {
+        statusAtBegin = host.statusTexts;
+        return execOn(sqlca, QStringLiteral("DELETE FROM current_nisilage_rate WHERE year = 1997"));
+    };
+    steps.onChunk = [&](int chunk) {
+        steps.progress(chunk - 1, 3);
+        if (chunk < 3)
+            return RateLoadJob::Step::More;
+        // The file's year in.
+        return execOn(sqlca, QStringLiteral("INSERT INTO current_nisilage_rate (state_code, county_code, year, "
+                                            "type_code, practice_code, coverage, r_span, low_aph, high_aph, rate) "
+                                            "VALUES ")
+                                 + rateRow(2000))
+                   ? RateLoadJob::Step::Loaded
+                   : RateLoadJob::Step::Failed;
+    };
+    steps.onCommit = [&] { return sqlca.commit(); };
+    auto *loader = new w_currates(sqlca, &host, std::move(job));
     loader->setAttribute(Qt::WA_DeleteOnClose);
     messages.loader = loader;
     connect(loader->progressBar(), &QProgressBar::valueChanged, loader, [&](int value) {
         if (value == 2) {
-            call.progressMaximum = loader->progressBar()->maximum();
-            call.progressValue = value;
+            progressMaximum = loader->progressBar()->maximum();
+            progressValue = value;
         }
     });
 
     loader->show();
+    QVERIFY(loader->isModal());
     // The first step runs as the window opens; the others follow it, posted.
     QCOMPARE(host.statusTexts, QStringList{stepTexts.first()});
-    QCOMPARE(call.count, 0);
+    QCOMPARE(steps.chunks, 0);
     QTRY_COMPARE(messages.shown.size(), 1);
 
-    QCOMPARE(call.count, 1);
-    QCOMPARE(call.statusTexts, stepTexts);
-    QCOMPARE(call.progressMaximum, 3);
-    QCOMPARE(call.progressValue, 2);
+    QCOMPARE(statusAtBegin, stepTexts.mid(0, 2));
+    QCOMPARE(steps.chunks, 3);
+    QCOMPARE(steps.commits, 1);
+    QCOMPARE(steps.cancels, 0);
+    QCOMPARE(progressMaximum, 3);
+    QCOMPARE(progressValue, 2);
     QCOMPARE(host.statusTexts, stepTexts + QStringList({"Done", "Ready"}));
     QVERIFY(!host.loadNewRates().isEnabled());
     // The calendar reads the new years.
@@ -168,20 +203,80 @@ void RateLoaderTest::loadThatSucceeded()
     QTRY_VERIFY(messages.loader.isNull());
 }
 
+void RateLoaderTest::eventsRunBetweenChunks()
+{
+    LoaderMessages messages;
+    FakeHost host;
+    auto job = std::make_unique<ScriptedJob>();
+    ScriptedJob &steps = *job;
+    // Each chunk posts an event, as a paint or a click would come in; each
+    // chunk takes longer than a chunk may last, so every call is one chunk.
+    int posted = 0;
+    int handled = 0;
+    QList<int> handledBeforeChunk;
+    steps.onChunk = [&](int chunk) {
+        handledBeforeChunk << handled;
+        QThread::msleep(w_currates::chunkMilliseconds + 10);
+        ++posted;
+        QTimer::singleShot(0, [&handled] { ++handled; });
+        return chunk < 4 ? RateLoadJob::Step::More : RateLoadJob::Step::Loaded;
+    };
+    auto *loader = new w_currates(m_db->connection(), &host, std::move(job));
+    loader->setAttribute(Qt::WA_DeleteOnClose);
+    messages.loader = loader;
+    loader->show();
+    QTRY_COMPARE(messages.shown.size(), 1);
+    QCOMPARE(posted, 4);
+    QCOMPARE(handledBeforeChunk, (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(steps.commits, 1);
+}
+
+void RateLoaderTest::cancelTakesTheLoadBack()
+{
+    LoaderMessages messages;
+    FakeHost host;
+    auto job = std::make_unique<ScriptedJob>();
+    ScriptedJob &steps = *job;
+    steps.failure = QStringLiteral("The rates were not updated: the load was cancelled.");
+    w_currates *loader = nullptr;
+    steps.onChunk = [&](int chunk) {
+        // The operator presses Cancel while the second chunk runs.
+        if (chunk == 2)
+            QTest::mouseClick(loader->cancelButton(), Qt::LeftButton);
+        return RateLoadJob::Step::More;
+    };
+    loader = new w_currates(m_db->connection(), &host, std::move(job));
+    loader->setAttribute(Qt::WA_DeleteOnClose);
+    messages.loader = loader;
+    loader->show();
+    QVERIFY(loader->cancelButton()->isEnabled());
+    QTRY_COMPARE(messages.shown.size(), 1);
+    QCOMPARE(steps.chunks, 2);
+    QCOMPARE(steps.cancels, 1);
+    QCOMPARE(steps.commits, 0);
+    QCOMPARE(host.statusTexts.last(), QStringLiteral("Ready"));
+    // The command stays for a load that runs to its end.
+    QVERIFY(host.loadNewRates().isEnabled());
+    QCOMPARE(messages.shown.first().text, steps.failure);
+    QCOMPARE(messages.shown.first().icon, Messages::Icon::Information);
+    QTRY_VERIFY(messages.loader.isNull());
+}
+
 void RateLoaderTest::calendarUnreadableAfterTheLoad()
 {
     Connection &sqlca = m_db->connection();
     LoaderMessages messages;
     FakeHost host;
+    auto job = std::make_unique<ScriptedJob>();
     // The file held a year no calendar has.
-    auto *loader = new w_currates(sqlca, &host, [&](const RateLoadProgress &) {
-        const bool loaded = execOn(sqlca, QStringLiteral("INSERT INTO current_nisilage_rate (state_code, "
-                                                         "county_code, year, type_code, practice_code, coverage, "
-                                                         "r_span, low_aph, high_aph, rate) VALUES ")
-                                              + rateRow(67560))
-                            && sqlca.commit();
-        return RateLoadOutcome{loaded, QString()};
-    });
+    job->onCommit = [&] {
+        return execOn(sqlca, QStringLiteral("INSERT INTO current_nisilage_rate (state_code, county_code, year, "
+                                            "type_code, practice_code, coverage, r_span, low_aph, high_aph, rate) "
+                                            "VALUES ")
+                                 + rateRow(67560))
+               && sqlca.commit();
+    };
+    auto *loader = new w_currates(sqlca, &host, std::move(job));
     loader->setAttribute(Qt::WA_DeleteOnClose);
     messages.loader = loader;
     loader->show();
@@ -211,10 +306,13 @@ void RateLoaderTest::loadAsksAboutOtherWindowsWrites()
         messages.answers = {answer};
         FakeHost host;
         int calls = 0;
-        auto *loader = new w_currates(sqlca, &host, [&](const RateLoadProgress &) {
+        auto job = std::make_unique<ScriptedJob>();
+        job->onBegin = [&] {
             ++calls;
-            return RateLoadOutcome{sqlca.commit(), QString()};
-        });
+            return true;
+        };
+        job->onCommit = [&] { return sqlca.commit(); };
+        auto *loader = new w_currates(sqlca, &host, std::move(job));
         loader->setAttribute(Qt::WA_DeleteOnClose);
         messages.loader = loader;
         loader->show();
@@ -228,25 +326,40 @@ void RateLoaderTest::loadAsksAboutOtherWindowsWrites()
     }
 }
 
+void RateLoaderTest::loadThatFailed_data()
+{
+    QTest::addColumn<QString>("failingStep");
+    QTest::newRow("opening the file") << "begin";
+    QTest::newRow("a record") << "chunk";
+    QTest::newRow("the commit") << "commit";
+}
+
 void RateLoaderTest::loadThatFailed()
 {
+    QFETCH(QString, failingStep);
     LoaderMessages messages;
     FakeHost host;
-    int calls = 0;
     const QString why = QStringLiteral("The rates were not updated: currates.dbf, record 3, field RATE: "
                                        "\"x\" is no number. The rate table was left as it was.");
-    auto *loader = new w_currates(m_db->connection(), &host, [&](const RateLoadProgress &) {
-        ++calls;
-        return RateLoadOutcome{false, why};
-    });
+    auto job = std::make_unique<ScriptedJob>();
+    ScriptedJob &steps = *job;
+    steps.failure = why;
+    if (failingStep == QLatin1String("begin"))
+        steps.onBegin = [] { return false; };
+    else if (failingStep == QLatin1String("chunk"))
+        steps.onChunk = [](int chunk) { return chunk < 2 ? RateLoadJob::Step::More : RateLoadJob::Step::Failed; };
+    else
+        steps.onCommit = [] { return false; };
+    auto *loader = new w_currates(m_db->connection(), &host, std::move(job));
     loader->setAttribute(Qt::WA_DeleteOnClose);
     messages.loader = loader;
     gl_min_db_year.reset();
 
     loader->show();
     QTRY_COMPARE(messages.shown.size(), 1);
-    QCOMPARE(calls, 1);
-    QCOMPARE(host.statusTexts, stepTexts + QStringList{"Ready"});
+    QCOMPARE(steps.commits, failingStep == QLatin1String("commit") ? 1 : 0);
+    QCOMPARE(host.statusTexts.last(), QStringLiteral("Ready"));
+    QVERIFY(!host.statusTexts.contains(QStringLiteral("Done")));
     // The command stays for another try once the file is mended.
     QVERIFY(host.loadNewRates().isEnabled());
     // Nothing changed, so the calendar is not read again.

@@ -8,9 +8,12 @@
 #include "RateFile.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
+#include "w_currates.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +28,7 @@ private slots:
     void init();
     void fileReplacesTheOldestYear();
     void missingFileLeavesTheTable();
+    void cancelLeavesTheTable();
 
 private:
     QTemporaryDir m_home;
@@ -110,6 +114,39 @@ void RateLoaderWithFileTest::missingFileLeavesTheTable()
     QVERIFY(host.loadNewRates().isEnabled());
     QCOMPARE(storedYears(m_db->connection()), (QList<int>{1997, 1998, 1999}));
     QCOMPARE(gl_min_db_year, std::optional<std::int16_t>(1997));
+}
+
+void RateLoaderWithFileTest::cancelLeavesTheTable()
+{
+    DbfWriter file;
+    QVERIFY2(file.create(RateFile::defaultPath(), RateFile::fields()), qPrintable(file.error()));
+    QVERIFY(file.append(rate(2000)));
+    QVERIFY(file.close());
+
+    RecordingMessages messages;
+    FakeHost host;
+    auto *loader = qobject_cast<w_currates *>(makeRateLoader(m_db->connection(), &host, nullptr));
+    QVERIFY(loader);
+    loader->setAttribute(Qt::WA_DeleteOnClose);
+    // Cancel once the oldest year is deleted, before the first record goes in.
+    connect(host.statusLine(), &QStatusBar::messageChanged, loader, [loader](const QString &text) {
+        if (text == QLatin1String("Please wait, importing new Data..."))
+            QTest::mouseClick(loader->cancelButton(), Qt::LeftButton);
+    });
+    loader->show();
+    QTRY_COMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown.first().text.contains(QLatin1String("cancelled")), qPrintable(messages.shown.first().text));
+    QVERIFY(host.loadNewRates().isEnabled());
+    QCOMPARE(storedYears(m_db->connection()), (QList<int>{1997, 1998, 1999}));
+    // Nothing is left pending: another program can write at once.
+    QVERIFY(!m_db->connection().isWriting());
+    Connection other;
+    m_db->configure(other);
+    QCOMPARE(other.connect(), 0);
+    QVERIFY(other.beginWrite());
+    QSqlQuery deletion(other.database());
+    QVERIFY(deletion.exec(QStringLiteral("DELETE FROM current_nisilage_rate WHERE year = 1999")));
+    QVERIFY(other.commit());
 }
 
 QTEST_MAIN(RateLoaderWithFileTest)

@@ -1,0 +1,168 @@
+#include "SqliteHistoryStream.h"
+
+#include "Connection.h"
+#include "DatabaseErrorLine.h"
+#include "HistoryRows.h"
+#include "SqlValue.h"
+
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int keyColumns = 3;
+// farm_info.ssn_taxid: null when the producer has no history rows.
+constexpr int historyKeyColumn = 3;
+constexpr int firstValueColumn = 4;
+
+// A column as the SQL layer's SQLite driver gives it: whole numbers as 64-bit
+// integers, other numbers as doubles, text as text and anything else as bytes.
+QVariant storedValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT:
+        return QVariant(QString(static_cast<const QChar *>(sqlite3_column_text16(statement, column)),
+                                sqlite3_column_bytes16(statement, column) / 2));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+std::unique_ptr<SqliteHistoryStream> SqliteHistoryStream::open(Connection &sqlca,
+                                                               const std::optional<ProducerKey> &only, QString *error)
+{
+    sqlite3 *db = sqlca.nativeSqlite();
+    if (!db) {
+        *error = databaseErrorLine(QStringLiteral("-1"), QStringLiteral("the database is not a SQLite file"));
+        return nullptr;
+    }
+    // The producer index and the history index give the order without a sort.
+    const QByteArray sql =
+        statement(only ? QStringLiteral("WHERE p.ssn_taxid = ? AND p.state_code = ? AND p.county_code = ?") : QString(),
+                  true)
+            .toUtf8();
+    sqlite3_stmt *prepared = nullptr;
+    const int code = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, nullptr);
+    std::unique_ptr<SqliteHistoryStream> stream(new SqliteHistoryStream(sqlca, db, prepared));
+    if (code != SQLITE_OK) {
+        *error = stream->failure(code);
+        return nullptr;
+    }
+    if (only) {
+        int position = 0;
+        for (const QString *value : {&only->ssn_taxid, &only->state_code, &only->county_code}) {
+            const QByteArray text = value->toUtf8();
+            const int bound = sqlite3_bind_text(prepared, ++position, text.constData(), int(text.size()),
+                                                SQLITE_TRANSIENT);
+            if (bound != SQLITE_OK) {
+                *error = stream->failure(bound);
+                return nullptr;
+            }
+        }
+    }
+    return stream;
+}
+
+SqliteHistoryStream::SqliteHistoryStream(Connection &sqlca, sqlite3 *db, sqlite3_stmt *statement)
+    : m_sqlca(sqlca), m_db(db), m_statement(statement)
+{
+}
+
+SqliteHistoryStream::~SqliteHistoryStream()
+{
+    sqlite3_finalize(m_statement);
+}
+
+QString SqliteHistoryStream::failure(int code) const
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+    m_sqlca.recordError(QString::number(code), text);
+    return databaseErrorLine(QString::number(code), text);
+}
+
+bool SqliteHistoryStream::step()
+{
+    if (m_ended)
+        return false;
+    const int code = sqlite3_step(m_statement);
+    if (code == SQLITE_ROW)
+        return true;
+    m_ended = true;
+    if (code != SQLITE_DONE)
+        m_error = failure(code);
+    return false;
+}
+
+std::optional<double> SqliteHistoryStream::number(int column, int places) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return SqlValue::toDouble(qint64(sqlite3_column_int64(m_statement, column)), places);
+    case SQLITE_FLOAT:
+        return SqlValue::toDouble(sqlite3_column_double(m_statement, column), places);
+    default:
+        return SqlValue::toDouble(storedValue(m_statement, column), places);
+    }
+}
+
+bool SqliteHistoryStream::isSameProducer() const
+{
+    for (int column = 0; column < keyColumns; ++column) {
+        const auto *text = sqlite3_column_text(m_statement, column);
+        const int size = sqlite3_column_bytes(m_statement, column);
+        if (size != m_keyBytes[column].size() || std::memcmp(text, m_keyBytes[column].constData(), size_t(size)) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool SqliteHistoryStream::next(ProducerKey &key, HistoryRows &rows, QStringList &notices)
+{
+    rows.clear();
+    notices.clear();
+    if (!m_onRow && !step())
+        return false;
+    m_onRow = false;
+    for (int column = 0; column < keyColumns; ++column) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        m_keyBytes[column] = QByteArray(text, sqlite3_column_bytes(m_statement, column));
+    }
+    key.ssn_taxid = storedValue(m_statement, 0).toString();
+    key.state_code = storedValue(m_statement, 1).toString();
+    key.county_code = storedValue(m_statement, 2).toString();
+
+    const int *places = historyPlaces();
+    std::optional<double> values[historyColumnCount];
+    for (;;) {
+        if (sqlite3_column_type(m_statement, historyKeyColumn) != SQLITE_NULL) {
+            for (int i = 0; i < historyColumnCount; ++i)
+                values[i] = number(firstValueColumn + i, places[i]);
+            for (int i = 0; i < historyColumnCount; ++i) {
+                if (!values[i] && sqlite3_column_type(m_statement, firstValueColumn + i) != SQLITE_NULL)
+                    notices << notANumber(storedValue(m_statement, firstValueColumn).toString(), i);
+            }
+            rows.append({values[0], values[1], values[2], values[3], values[4]});
+        }
+        if (!step())
+            break;
+        if (!isSameProducer()) {
+            m_onRow = true;
+            break;
+        }
+    }
+    return m_error.isEmpty();
+}
