@@ -77,30 +77,35 @@ QString rateRow(int year)
     return QStringLiteral("('46', '017', %1, '016', '003', 0.75, 'A', 0, 999.999, 0.082)").arg(year);
 }
 
-// A load of the test's own: each step runs what the test gave it.
+// A load of the test's own: each step runs what the test gave it. The script
+// and its counts outlive the job, which the window deletes when it is done.
 class ScriptedJob : public RateLoadJob
 {
 public:
-    std::function<bool()> onBegin = [] { return true; };
-    // Called with the number of the chunk (from 1); the records of a chunk.
-    std::function<Step(int)> onChunk = [](int) { return Step::Loaded; };
-    std::function<bool()> onCommit = [] { return true; };
-    QString failure;
-    int chunks = 0;
-    int commits = 0;
-    int cancels = 0;
-    Progress progress;
+    struct Script
+    {
+        std::function<bool()> onBegin = [] { return true; };
+        // Called with the number of the chunk (from 1); the records of a chunk.
+        std::function<Step(int)> onChunk = [](int) { return Step::Loaded; };
+        std::function<bool()> onCommit = [] { return true; };
+        QString failure;
+        int chunks = 0;
+        int commits = 0;
+        int cancels = 0;
+        Progress progress;
+    };
+    const std::shared_ptr<Script> script = std::make_shared<Script>();
 
-    void setProgressHandler(Progress handler) override { progress = std::move(handler); }
-    bool begin() override { return onBegin(); }
-    Step loadRecords(qint64) override { return onChunk(++chunks); }
+    void setProgressHandler(Progress handler) override { script->progress = std::move(handler); }
+    bool begin() override { return script->onBegin(); }
+    Step loadRecords(qint64) override { return script->onChunk(++script->chunks); }
     bool commit() override
     {
-        ++commits;
-        return onCommit();
+        ++script->commits;
+        return script->onCommit();
     }
-    void cancel() override { ++cancels; }
-    QString message() const override { return failure; }
+    void cancel() override { ++script->cancels; }
+    QString message() const override { return script->failure; }
 };
 
 } // namespace
@@ -144,7 +149,8 @@ void RateLoaderTest::loadThatSucceeded()
     LoaderMessages messages;
     FakeHost host;
     auto job = std::make_unique<ScriptedJob>();
-    ScriptedJob &steps = *job;
+    const std::shared_ptr<ScriptedJob::Script> script = job->script;
+    ScriptedJob::Script &steps = *script;
     QStringList statusAtBegin;
     int progressMaximum = -1;
     int progressValue = -1;
@@ -208,7 +214,8 @@ void RateLoaderTest::eventsRunBetweenChunks()
     LoaderMessages messages;
     FakeHost host;
     auto job = std::make_unique<ScriptedJob>();
-    ScriptedJob &steps = *job;
+    const std::shared_ptr<ScriptedJob::Script> script = job->script;
+    ScriptedJob::Script &steps = *script;
     // Each chunk posts an event, as a paint or a click would come in; each
     // chunk takes longer than a chunk may last, so every call is one chunk.
     int posted = 0;
@@ -236,7 +243,8 @@ void RateLoaderTest::cancelTakesTheLoadBack()
     LoaderMessages messages;
     FakeHost host;
     auto job = std::make_unique<ScriptedJob>();
-    ScriptedJob &steps = *job;
+    const std::shared_ptr<ScriptedJob::Script> script = job->script;
+    ScriptedJob::Script &steps = *script;
     steps.failure = QStringLiteral("The rates were not updated: the load was cancelled.");
     w_currates *loader = nullptr;
     steps.onChunk = [&](int chunk) {
@@ -269,7 +277,7 @@ void RateLoaderTest::calendarUnreadableAfterTheLoad()
     FakeHost host;
     auto job = std::make_unique<ScriptedJob>();
     // The file held a year no calendar has.
-    job->onCommit = [&] {
+    job->script->onCommit = [&] {
         return execOn(sqlca, QStringLiteral("INSERT INTO current_nisilage_rate (state_code, county_code, year, "
                                             "type_code, practice_code, coverage, r_span, low_aph, high_aph, rate) "
                                             "VALUES ")
@@ -307,11 +315,11 @@ void RateLoaderTest::loadAsksAboutOtherWindowsWrites()
         FakeHost host;
         int calls = 0;
         auto job = std::make_unique<ScriptedJob>();
-        job->onBegin = [&] {
+        job->script->onBegin = [&] {
             ++calls;
             return true;
         };
-        job->onCommit = [&] { return sqlca.commit(); };
+        job->script->onCommit = [&] { return sqlca.commit(); };
         auto *loader = new w_currates(sqlca, &host, std::move(job));
         loader->setAttribute(Qt::WA_DeleteOnClose);
         messages.loader = loader;
@@ -342,7 +350,8 @@ void RateLoaderTest::loadThatFailed()
     const QString why = QStringLiteral("The rates were not updated: currates.dbf, record 3, field RATE: "
                                        "\"x\" is no number. The rate table was left as it was.");
     auto job = std::make_unique<ScriptedJob>();
-    ScriptedJob &steps = *job;
+    const std::shared_ptr<ScriptedJob::Script> script = job->script;
+    ScriptedJob::Script &steps = *script;
     steps.failure = why;
     if (failingStep == QLatin1String("begin"))
         steps.onBegin = [] { return false; };
