@@ -7,6 +7,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -163,11 +164,13 @@ bool CsvReader::read(const QString &path, const std::function<bool(const Record 
     // The file is read a block at a time: the unfinished line at the end of
     // the bytes read moves to their front, and the next block follows it.
     qsizetype at = start;
+    // Where the search for the line's end goes on after more was read.
+    qsizetype searched = 0;
     bool atEnd = size == 0;
     bool ok = true;
     while (ok && !collector.stopped && !(atEnd && at == size)) {
         const char *data = bytes.constData();
-        qsizetype end = at;
+        qsizetype end = std::max(at, searched);
         while (end < size && data[end] != '\n' && data[end] != '\r')
             ++end;
         // A CR last in the bytes read may be the first half of a CRLF.
@@ -184,6 +187,7 @@ bool CsvReader::read(const QString &path, const std::function<bool(const Record 
             }
             atEnd = got == 0;
             size = kept + got;
+            searched = end - at;
             at = 0;
             continue;
         }
