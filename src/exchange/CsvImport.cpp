@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlQuery>
 
 #include <memory>
 #include <vector>
@@ -535,6 +536,36 @@ void ImportPass::freeStatements()
     m_update.reset();
 }
 
+// Every history row of an import has its producer checked before it is
+// written, under the write lock, so SQLite's own check of the same foreign key
+// (a search of producer_info for every row: a third of the time at a million
+// rows) is switched off for the import's transaction, and back on after it.
+// SQLite takes the switch only outside a transaction: inside one it stays on.
+class ProducerChecksOurs
+{
+public:
+    ProducerChecksOurs(Connection &connection, const ExchangeTable &table) : m_connection(connection)
+    {
+        if (table.kind() != ExchangeTable::Kind::History || connection.engine() != Connection::Engine::SQLite
+            || connection.isWriting())
+            return;
+        QSqlQuery query(connection.database());
+        m_switched = query.exec(QStringLiteral("PRAGMA foreign_keys")) && query.next() && query.value(0).toInt() == 1
+                     && query.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    }
+    ~ProducerChecksOurs()
+    {
+        if (m_switched)
+            QSqlQuery(m_connection.database()).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    ProducerChecksOurs(const ProducerChecksOurs &) = delete;
+    ProducerChecksOurs &operator=(const ProducerChecksOurs &) = delete;
+
+private:
+    Connection &m_connection;
+    bool m_switched = false;
+};
+
 QString beginFailed(Connection &connection, const ExchangeTable &table)
 {
     return QStringLiteral("cannot begin the import into %1: %2").arg(table.table(), databaseText(connection));
@@ -557,6 +588,7 @@ ImportReport CsvImport::run(const QString &path)
         return check(path);
     // The write lock is held from the first check to the commit, so nothing
     // changes between the two.
+    const ProducerChecksOurs producerChecks(m_connection, m_table);
     Savepoint savepoint(m_connection, Savepoint::Access::Write);
     if (!savepoint.isOpen()) {
         ImportReport report;

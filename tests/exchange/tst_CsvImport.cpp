@@ -379,12 +379,18 @@ void CsvImportTest::fileOfManyBlocksBadAtItsEnd()
     QCOMPARE(report.problems.first().column, column);
     QCOMPARE(report.problems.first().reason, reason);
     QCOMPARE(fixture.history(), before);
+    // SQLite's own check of the producers is off only while an import runs.
+    const bool sqlite = fixture.db.connection().engine() == Connection::Engine::SQLite;
+    if (sqlite)
+        QCOMPARE(rows(fixture.db.connection(), "PRAGMA foreign_keys"), QStringList{"1"});
 
     const ImportReport mended = fixture.import(ExchangeTable::Kind::History, fixture.file(content, "mended.csv"));
     QVERIFY2(mended.succeeded(), problemsText(mended));
     QCOMPARE(mended.inserted, goodRows);
     QCOMPARE(rows(fixture.db.connection(), "SELECT COUNT(*) FROM farm_info"),
              QStringList{QString::number(goodRows + 1)});
+    if (sqlite)
+        QCOMPARE(rows(fixture.db.connection(), "PRAGMA foreign_keys"), QStringList{"1"});
 }
 
 void CsvImportTest::existingKeys_data()
