@@ -6,12 +6,14 @@
 #include "Connection.h"
 #include "CsvReader.h"
 #include "DataViewBuffer.h"
+#include "LineKeys.h"
 #include "ReferenceLists.h"
 #include "Savepoint.h"
 #include "SpreadsheetNumber.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlQuery>
 
 #include <memory>
 #include <vector>
@@ -21,6 +23,9 @@ namespace {
 const QString cornCrop = QStringLiteral("041");
 const QString cropColumn = QStringLiteral("crop_code");
 const QChar keySeparator = QChar(0x1f);
+// The producers whose presence is remembered at a time: enough for the lines
+// of a producer to ask once, however many producers a file names.
+const qsizetype producersRemembered = 4096;
 // SQLite's extended code for an insert whose primary key is taken.
 const char sqliteKeyTaken[] = "1555";
 
@@ -78,18 +83,25 @@ QString databaseText(const Connection &connection)
     return QStringLiteral("database error %1: %2").arg(connection.dbErrorCode(), connection.dbErrorText());
 }
 
-// One run of an import: the file's header, the checks of each line and the
-// statements they use.
-class ImportRun
+// One reading of the file: its header, the checks of each line and the
+// statements they use. A writing pass writes each row as its line passes and
+// stops at the first bad line. A checking pass writes nothing and reads the
+// whole file, to count and report every bad line.
+class ImportPass
 {
 public:
-    ImportRun(Connection &connection, const ExchangeTable &table, bool replace, bool dryRun, TextEncoding encoding)
-        : m_connection(connection), m_table(table), m_definition(table.definition()), m_replace(replace),
-          m_dryRun(dryRun), m_encoding(encoding), m_buffer(table.sharedDefinition())
+    enum class Mode { Write, Check };
+
+    ImportPass(Connection &connection, const ExchangeTable &table, Mode mode, bool replace, TextEncoding encoding)
+        : m_connection(connection), m_table(table), m_definition(table.definition()), m_mode(mode),
+          m_replace(replace), m_encoding(encoding), m_buffer(table.sharedDefinition())
     {
     }
 
     ImportReport run(const QString &path);
+    // PostgreSQL frees no statement while a failed transaction awaits its
+    // rollback: the statements go once the savepoint is settled.
+    void freeStatements();
 
 private:
     bool prepareStatements();
@@ -106,8 +118,8 @@ private:
     Connection &m_connection;
     const ExchangeTable &m_table;
     const DataViewDefinition &m_definition;
+    Mode m_mode;
     bool m_replace;
-    bool m_dryRun;
     TextEncoding m_encoding;
     ImportReport m_report;
     QString m_fileName;
@@ -126,7 +138,8 @@ private:
     bool m_headerTaken = false;
     // The bad lines so far and the problems of the line being checked.
     long m_lineProblems = 0;
-    QHash<QString, long> m_keysSeen;
+    // A checking pass's keys of the lines so far.
+    std::unique_ptr<LineKeys> m_lineKeys;
     QHash<QString, bool> m_producersFound;
     // The line's values in column order, its decimals as their plain text
     // (a null array for no value).
@@ -150,7 +163,7 @@ private:
     std::unique_ptr<BulkStatement> m_update;
 };
 
-void ImportRun::refuse(long line, const QString &column, const QString &value, const QString &reason)
+void ImportPass::refuse(long line, const QString &column, const QString &value, const QString &reason)
 {
     if (m_lineProblems++ == 0)
         ++m_report.badLines;
@@ -158,7 +171,7 @@ void ImportRun::refuse(long line, const QString &column, const QString &value, c
         m_report.problems.append({line, column, Characters::shownValue(value), reason});
 }
 
-QList<int> ImportRun::indexes(const QStringList &columns) const
+QList<int> ImportPass::indexes(const QStringList &columns) const
 {
     QList<int> result;
     for (const QString &column : columns)
@@ -166,7 +179,7 @@ QList<int> ImportRun::indexes(const QStringList &columns) const
     return result;
 }
 
-bool ImportRun::prepareStatements()
+bool ImportPass::prepareStatements()
 {
     const QStringList columns = m_table.columnNames();
     m_allColumns = indexes(columns);
@@ -191,8 +204,10 @@ bool ImportRun::prepareStatements()
         if (!m_producerFound->isPrepared())
             return false;
     }
-    if (m_dryRun)
+    if (m_mode == Mode::Check) {
+        m_lineKeys = std::make_unique<LineKeys>();
         return true;
+    }
     QStringList markers;
     QStringList assignments;
     for (const QString &column : columns) {
@@ -209,7 +224,7 @@ bool ImportRun::prepareStatements()
     return m_insert->isPrepared() && m_update->isPrepared();
 }
 
-bool ImportRun::takeHeader(const CsvReader::Record &record, char separator)
+bool ImportPass::takeHeader(const CsvReader::Record &record, char separator)
 {
     m_headerTaken = true;
     const QString where = QStringLiteral("%1 line %2").arg(m_fileName).arg(record.line);
@@ -264,7 +279,7 @@ bool ImportRun::takeHeader(const CsvReader::Record &record, char separator)
     return true;
 }
 
-void ImportRun::bindColumns(BulkStatement &statement, const QList<int> &columns, int first) const
+void ImportPass::bindColumns(BulkStatement &statement, const QList<int> &columns, int first) const
 {
     for (int i = 0; i < columns.size(); ++i) {
         const int index = columns.at(i);
@@ -278,13 +293,13 @@ void ImportRun::bindColumns(BulkStatement &statement, const QList<int> &columns,
     }
 }
 
-bool ImportRun::exists(BulkStatement &statement, const QList<int> &columns)
+bool ImportPass::exists(BulkStatement &statement, const QList<int> &columns)
 {
     bindColumns(statement, columns);
     return statement.exec() && statement.next();
 }
 
-bool ImportRun::write(long line, bool replaces)
+bool ImportPass::write(long line, bool replaces)
 {
     BulkStatement &statement = replaces ? *m_update : *m_insert;
     bindColumns(statement, m_allColumns);
@@ -293,7 +308,7 @@ bool ImportRun::write(long line, bool replaces)
     return statement.exec() || writeFailed(line);
 }
 
-bool ImportRun::writeFailed(long line)
+bool ImportPass::writeFailed(long line)
 {
     m_report.databaseError = QStringLiteral("cannot write line %1 of %2 to %3: %4")
                                  .arg(line)
@@ -301,7 +316,7 @@ bool ImportRun::writeFailed(long line)
     return false;
 }
 
-bool ImportRun::takeLine(const CsvReader::Record &record)
+bool ImportPass::takeLine(const CsvReader::Record &record)
 {
     const long line = record.line;
     m_lineProblems = 0;
@@ -381,11 +396,17 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
         refuse(line, m_table.keyColumns().join(QStringLiteral(", ")), keyParts.join(QStringLiteral(", ")), reason);
         return true;
     };
-    const QString key = keyParts.join(keySeparator);
-    const auto earlier = m_keysSeen.constFind(key);
-    if (earlier != m_keysSeen.cend())
-        return refuseKey(QStringLiteral("line %1 has the same key").arg(earlier.value()));
-    m_keysSeen.insert(key, line);
+    // A writing pass needs no note: its rows are in the table, and a
+    // repeated key meets the row of its earlier line.
+    if (m_lineKeys) {
+        const long earlier = m_lineKeys->note(keyParts, line);
+        if (earlier < 0) {
+            m_report.databaseError = QStringLiteral("cannot check %1: %2").arg(m_fileName, m_lineKeys->error());
+            return false;
+        }
+        if (earlier > 0)
+            return refuseKey(QStringLiteral("line %1 has the same key").arg(earlier));
+    }
 
     if (m_producerFound) {
         QString &producerKey = m_producerKey;
@@ -397,6 +418,8 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
         }
         auto found = m_producersFound.find(producerKey);
         if (found == m_producersFound.end()) {
+            if (m_producersFound.size() >= producersRemembered)
+                m_producersFound.clear();
             const bool present = exists(*m_producerFound, m_producerColumns);
             if (m_producerFound->failed())
                 return false;
@@ -413,7 +436,7 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
         }
     }
 
-    const bool writing = m_report.badLines == 0 && !m_dryRun;
+    const bool writing = m_mode == Mode::Write;
     bool taken = false;
     if (writing && m_connection.engine() == Connection::Engine::SQLite) {
         // SQLite undoes just the one statement that meets a taken key, so the
@@ -438,13 +461,12 @@ bool ImportRun::takeLine(const CsvReader::Record &record)
         ++m_report.replaced;
     else
         ++m_report.inserted;
-    // Once a line is bad nothing more is written: the savepoint undoes it all.
     return !writing || write(line, taken);
 }
 
 // A producer's farming county, mailing state and agency must be ones the
 // worksheet's lists offer. True when the line was refused.
-bool ImportRun::refuseUnlisted(long line)
+bool ImportPass::refuseUnlisted(long line)
 {
     if (m_table.kind() != ExchangeTable::Kind::Producers)
         return false;
@@ -478,31 +500,21 @@ bool ImportRun::refuseUnlisted(long line)
     return m_lineProblems > 0;
 }
 
-ImportReport ImportRun::run(const QString &path)
+ImportReport ImportPass::run(const QString &path)
 {
     m_fileName = QFileInfo(path).fileName();
-    if (!QFileInfo(path).isFile()) {
-        m_report.fileError = QStringLiteral("there is no file %1").arg(path);
-        return m_report;
-    }
-    // A dry run only reads; a real one holds the write lock from the first
-    // check to the commit, so nothing changes between the two.
-    Savepoint savepoint(m_connection, m_dryRun ? Savepoint::Access::Read : Savepoint::Access::Write);
-    if (!savepoint.isOpen()) {
-        m_report.databaseError =
-            QStringLiteral("cannot begin the import into %1: %2").arg(m_table.table(), databaseText(m_connection));
-        return m_report;
-    }
     bool databaseFailed = !prepareStatements();
     CsvReader reader;
     reader.setEncoding(m_encoding);
     const bool read = !databaseFailed && reader.read(path, [&](const CsvReader::Record &record) {
         if (!m_headerTaken)
             return takeHeader(record, reader.separator());
-        if (takeLine(record))
-            return true;
-        databaseFailed = true;
-        return false;
+        if (!takeLine(record)) {
+            databaseFailed = true;
+            return false;
+        }
+        // A writing pass ends at the first bad line: a checking pass reports.
+        return m_mode == Mode::Check || m_report.badLines == 0;
     });
     if (databaseFailed) {
         if (m_report.databaseError.isEmpty())
@@ -513,27 +525,50 @@ ImportReport ImportRun::run(const QString &path)
     } else if (!m_headerTaken) {
         m_report.fileError = QStringLiteral("%1 is empty: its first line must name the columns").arg(m_fileName);
     }
-    m_report.written = m_report.succeeded() && !m_dryRun;
-    // PostgreSQL frees no statement while a failed transaction awaits its
-    // rollback: the statements go once the savepoint is settled.
-    const auto freeStatements = [this]() {
-        m_keyTaken.reset();
-        m_producerFound.reset();
-        m_insert.reset();
-        m_update.reset();
-    };
-    if (!m_report.written) {
-        savepoint.rollback();
-        freeStatements();
-        return m_report;
-    }
-    freeStatements();
-    if (!savepoint.commit()) {
-        m_report.written = false;
-        m_report.databaseError = QStringLiteral("cannot commit the import into %1: %2")
-                                     .arg(m_table.table(), databaseText(m_connection));
-    }
     return m_report;
+}
+
+void ImportPass::freeStatements()
+{
+    m_keyTaken.reset();
+    m_producerFound.reset();
+    m_insert.reset();
+    m_update.reset();
+}
+
+// Every history row of an import has its producer checked before it is
+// written, under the write lock, so SQLite's own check of the same foreign key
+// (a search of producer_info for every row: a third of the time at a million
+// rows) is switched off for the import's transaction, and back on after it.
+// SQLite takes the switch only outside a transaction: inside one it stays on.
+class ProducerChecksOurs
+{
+public:
+    ProducerChecksOurs(Connection &connection, const ExchangeTable &table) : m_connection(connection)
+    {
+        if (table.kind() != ExchangeTable::Kind::History || connection.engine() != Connection::Engine::SQLite
+            || connection.isWriting())
+            return;
+        QSqlQuery query(connection.database());
+        m_switched = query.exec(QStringLiteral("PRAGMA foreign_keys")) && query.next() && query.value(0).toInt() == 1
+                     && query.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    }
+    ~ProducerChecksOurs()
+    {
+        if (m_switched)
+            QSqlQuery(m_connection.database()).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    ProducerChecksOurs(const ProducerChecksOurs &) = delete;
+    ProducerChecksOurs &operator=(const ProducerChecksOurs &) = delete;
+
+private:
+    Connection &m_connection;
+    bool m_switched = false;
+};
+
+QString beginFailed(Connection &connection, const ExchangeTable &table)
+{
+    return QStringLiteral("cannot begin the import into %1: %2").arg(table.table(), databaseText(connection));
 }
 
 } // namespace
@@ -544,5 +579,58 @@ CsvImport::CsvImport(Connection &connection, const ExchangeTable &table) : m_con
 
 ImportReport CsvImport::run(const QString &path)
 {
-    return ImportRun(m_connection, m_table, m_replace, m_dryRun, m_encoding).run(path);
+    if (!QFileInfo(path).isFile()) {
+        ImportReport report;
+        report.fileError = QStringLiteral("there is no file %1").arg(path);
+        return report;
+    }
+    if (m_dryRun)
+        return check(path);
+    // The write lock is held from the first check to the commit, so nothing
+    // changes between the two.
+    const ProducerChecksOurs producerChecks(m_connection, m_table);
+    Savepoint savepoint(m_connection, Savepoint::Access::Write);
+    if (!savepoint.isOpen()) {
+        ImportReport report;
+        report.databaseError = beginFailed(m_connection, m_table);
+        return report;
+    }
+    if (m_replace) {
+        // A writing pass cannot tell a row of an earlier line from a stored
+        // row it replaces: the file is checked whole first.
+        const ImportReport checked = check(path);
+        if (!checked.succeeded())
+            return checked;
+    }
+    ImportPass writing(m_connection, m_table, ImportPass::Mode::Write, m_replace, m_encoding);
+    ImportReport report = writing.run(path);
+    if (!report.succeeded()) {
+        savepoint.rollback();
+        writing.freeStatements();
+        // The lines after the first bad one are checked, and the bad lines
+        // of the whole file reported, by a second reading.
+        return report.badLines > 0 ? check(path) : report;
+    }
+    writing.freeStatements();
+    report.written = savepoint.commit();
+    if (!report.written)
+        report.databaseError = QStringLiteral("cannot commit the import into %1: %2")
+                                   .arg(m_table.table(), databaseText(m_connection));
+    return report;
+}
+
+ImportReport CsvImport::check(const QString &path)
+{
+    // Nothing the check notes outlasts it.
+    Savepoint savepoint(m_connection, Savepoint::Access::Read);
+    if (!savepoint.isOpen()) {
+        ImportReport report;
+        report.databaseError = beginFailed(m_connection, m_table);
+        return report;
+    }
+    ImportPass checking(m_connection, m_table, ImportPass::Mode::Check, m_replace, m_encoding);
+    const ImportReport report = checking.run(path);
+    savepoint.rollback();
+    checking.freeStatements();
+    return report;
 }

@@ -15,8 +15,9 @@ class Connection;
 // decimal comma. A producer's farming county, mailing state and agency must be
 // ones the worksheet's lists offer. A history row needs its producer in
 // producer_info; a row whose key is taken already is refused unless replacing
-// is asked for. All or nothing: the rows are written under one savepoint and
-// committed only when every line is good.
+// is asked for. All or nothing: the rows are written under one savepoint as
+// the file is read, and committed only when every line is good; the first bad
+// line undoes them, and the file is then read again to report every bad line.
 class CsvImport
 {
 public:
@@ -35,6 +36,9 @@ public:
     ImportReport run(const QString &path);
 
 private:
+    // Checks every line of the file and writes nothing.
+    ImportReport check(const QString &path);
+
     Connection &m_connection;
     ExchangeTable m_table;
     bool m_replace = false;

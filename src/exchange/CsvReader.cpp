@@ -7,30 +7,41 @@
 
 #include <csv.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 const char byteOrderMark[] = "\xEF\xBB\xBF";
 
-// The separator the header line uses: the one of comma and semicolon that
-// occurs more often outside quotes; a comma when neither does.
-char separatorOf(const QByteArray &bytes, qsizetype start)
+// Counts the separators of the header line outside quotes, block by block,
+// up to its first line break.
+struct SeparatorCount
 {
     int commas = 0;
     int semicolons = 0;
     bool quoted = false;
-    for (qsizetype at = start; at < bytes.size(); ++at) {
-        const char c = bytes.at(at);
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && (c == '\n' || c == '\r'))
-            break;
-        else if (!quoted && c == ',')
-            ++commas;
-        else if (!quoted && c == ';')
-            ++semicolons;
+    bool lineEnded = false;
+
+    void feed(const char *data, qsizetype size)
+    {
+        for (qsizetype at = 0; at < size && !lineEnded; ++at) {
+            const char c = data[at];
+            if (c == '"')
+                quoted = !quoted;
+            else if (!quoted && (c == '\n' || c == '\r'))
+                lineEnded = true;
+            else if (!quoted && c == ',')
+                ++commas;
+            else if (!quoted && c == ';')
+                ++semicolons;
+        }
     }
-    return semicolons > commas ? ';' : ',';
-}
+
+    // The one of comma and semicolon that occurs more often; a comma when
+    // neither does.
+    char separator() const { return semicolons > commas ? ';' : ','; }
+};
 
 // Spaces are part of a field: nothing is trimmed.
 int noSpace(unsigned char)
@@ -103,22 +114,35 @@ bool CsvReader::read(const QString &path, const std::function<bool(const Record 
     m_error.clear();
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto readFailed = [&]() {
         m_error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    const qsizetype start = bytes.startsWith(byteOrderMark) ? 3 : 0;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return readFailed();
+    QByteArray bytes(blockSize, Qt::Uninitialized);
+    qsizetype size = file.read(bytes.data(), blockSize);
+    if (size < 0)
+        return readFailed();
+    const qsizetype start = QByteArrayView(bytes.constData(), size).startsWith(byteOrderMark) ? 3 : 0;
     if (start > 0 && m_encoding != TextEncoding::Utf8) {
         m_error = QStringLiteral("%1 begins with the byte-order mark of UTF-8: it is UTF-8 text, not %2")
                       .arg(name, textEncodingName(m_encoding));
         return false;
     }
-    m_separator = separatorOf(bytes, start);
+    // A header line that goes on past the first block is counted to its end
+    // in further blocks; the first block stays where it is.
+    SeparatorCount count;
+    count.feed(bytes.constData() + start, size - start);
+    if (!count.lineEnded && size > 0) {
+        QByteArray further(blockSize, Qt::Uninitialized);
+        qsizetype got = 0;
+        while (!count.lineEnded && (got = file.read(further.data(), blockSize)) > 0)
+            count.feed(further.constData(), got);
+        if (got < 0 || !file.seek(size))
+            return readFailed();
+    }
+    m_separator = count.separator();
 
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
@@ -137,17 +161,41 @@ bool CsvReader::read(const QString &path, const std::function<bool(const Record 
 
     // Fed line by line, so that a record knows the line it ends on. A line
     // ends in LF, CRLF or (as older spreadsheets on the Mac save) CR alone.
+    // The file is read a block at a time: the unfinished line at the end of
+    // the bytes read moves to their front, and the next block follows it.
     qsizetype at = start;
+    // Where the search for the line's end goes on after more was read.
+    qsizetype searched = 0;
+    bool atEnd = size == 0;
     bool ok = true;
-    while (ok && at < bytes.size() && !collector.stopped) {
-        qsizetype end = at;
-        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+    while (ok && !collector.stopped && !(atEnd && at == size)) {
+        const char *data = bytes.constData();
+        qsizetype end = std::max(at, searched);
+        while (end < size && data[end] != '\n' && data[end] != '\r')
             ++end;
-        if (end < bytes.size())
-            end += bytes.at(end) == '\r' && end + 1 < bytes.size() && bytes.at(end + 1) == '\n' ? 2 : 1;
+        // A CR last in the bytes read may be the first half of a CRLF.
+        const bool unfinished = end == size || (data[end] == '\r' && end + 1 == size);
+        if (unfinished && !atEnd) {
+            const qsizetype kept = size - at;
+            std::memmove(bytes.data(), data + at, size_t(kept));
+            if (bytes.size() < kept + blockSize)
+                bytes.resize(kept + blockSize);
+            const qsizetype got = file.read(bytes.data() + kept, blockSize);
+            if (got < 0) {
+                csv_free(&parser);
+                return readFailed();
+            }
+            atEnd = got == 0;
+            size = kept + got;
+            searched = end - at;
+            at = 0;
+            continue;
+        }
+        if (end < size)
+            end += data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1;
         ++collector.line;
         const size_t length = size_t(end - at);
-        ok = csv_parse(&parser, bytes.constData() + at, length, fieldDone, recordDone, &collector) == length;
+        ok = csv_parse(&parser, data + at, length, fieldDone, recordDone, &collector) == length;
         at = end;
     }
     bool unclosed = false;

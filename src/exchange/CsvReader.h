@@ -12,10 +12,14 @@
 // told), records ending in CRLF or LF, quoted fields that may hold
 // separators, quotes and line breaks, and a comma or a semicolon as the
 // separator, whichever the first line uses. Spaces belong to their field.
-// Blank lines are skipped.
+// Blank lines are skipped. The file is read a block at a time, so a file of
+// any size takes the memory of a block and its longest record.
 class CsvReader
 {
 public:
+    // The bytes read at a time.
+    static constexpr qsizetype blockSize = 1 << 20;
+
     struct Record
     {
         long line = 0; // the line of the file the record starts on, from 1

@@ -1,5 +1,6 @@
 // Imports CSV files into fixture databases and reads back what was stored.
 #include "CsvImport.h"
+#include "CsvReader.h"
 #include "RecordingMessages.h"
 #include "SqlValue.h"
 #include "TestDatabase.h"
@@ -121,6 +122,8 @@ private slots:
     void badLineInTheMiddleWritesNothing_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void badLineInTheMiddleWritesNothing();
     void lineNumbersCountEveryLineOfTheFile();
+    void fileOfManyBlocksBadAtItsEnd_data();
+    void fileOfManyBlocksBadAtItsEnd();
     void existingKeys_data();
     void existingKeys();
     void keysThatCannotBeTaken_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
@@ -316,6 +319,78 @@ void CsvImportTest::lineNumbersCountEveryLineOfTheFile()
                                                            "2022,111,46,017,-3\r");
     QCOMPARE(carriageReturns.badLines, 1);
     QCOMPARE(carriageReturns.problems.first().line, 4);
+}
+
+void CsvImportTest::fileOfManyBlocksBadAtItsEnd_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QByteArray>("lastLine");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("reason");
+    for (const QString &backend : TestDatabase::backends()) {
+        QTest::newRow(qPrintable("bad value/" + backend))
+            << backend << QByteArray("9,112,46,017,-1,0,0,0,0") << "liability" << "You must enter 0 or a number > 0";
+        QTest::newRow(qPrintable("key of the first line again/" + backend))
+            << backend << QByteArray("1,111,46,017,5,0,0,0,0") << "year, ssn_taxid, stat_code, county_code"
+            << "line 2 has the same key";
+    }
+}
+
+// The rows of the first blocks are written before the last line is read: it
+// still undoes them all, and the report counts the lines across the blocks.
+void CsvImportTest::fileOfManyBlocksBadAtItsEnd()
+{
+    QFETCH(QString, backend);
+    QFETCH(QByteArray, lastLine);
+    QFETCH(QString, column);
+    QFETCH(QString, reason);
+    Fixture fixture(backend);
+    QVERIFY(fixture.ready);
+    QByteArray content = "year,ssn_taxid,stat_code,county_code,liability,premium,indemnity,acres_plt,yield\r\n";
+    long line = 1;
+    int year = 3000; // past the fixture's 2019
+    const auto add = [&](const QByteArray &text) {
+        content += text;
+        ++line;
+    };
+    const auto addYear = [&]() { add(QByteArray::number(year++) + ",111,46,017,40000.10,2000.50,1125.00,150.25,90.10\r\n"); };
+    const qsizetype rowBytes = 64 * 1024;
+    add("1,111,46,017,1,0,0,0,0\r\n");
+    while (content.size() < rowBytes)
+        addYear();
+    // Blank lines up to the line whose CR is the first block's last byte and
+    // its LF the second's first.
+    const QByteArray split = QByteArray::number(year++) + ",111,46,017,1,2,3,4,5";
+    while (content.size() + split.size() < CsvReader::blockSize - 1)
+        add("\n");
+    add(split + "\r\n");
+    QCOMPARE(content.at(CsvReader::blockSize - 1), '\r');
+    while (content.size() < CsvReader::blockSize + rowBytes)
+        addYear();
+    const long goodRows = year - 3000 + 1;
+    const QString path = fixture.file(content + lastLine);
+    const QStringList before = fixture.history();
+
+    const ImportReport report = fixture.import(ExchangeTable::Kind::History, path);
+    QVERIFY2(report.badLines == 1, problemsText(report));
+    QVERIFY(!report.written);
+    QCOMPARE(report.problems.size(), 1);
+    QCOMPARE(report.problems.first().line, line + 1);
+    QCOMPARE(report.problems.first().column, column);
+    QCOMPARE(report.problems.first().reason, reason);
+    QCOMPARE(fixture.history(), before);
+    // SQLite's own check of the producers is off only while an import runs.
+    const bool sqlite = fixture.db.connection().engine() == Connection::Engine::SQLite;
+    if (sqlite)
+        QCOMPARE(rows(fixture.db.connection(), "PRAGMA foreign_keys"), QStringList{"1"});
+
+    const ImportReport mended = fixture.import(ExchangeTable::Kind::History, fixture.file(content, "mended.csv"));
+    QVERIFY2(mended.succeeded(), problemsText(mended));
+    QCOMPARE(mended.inserted, goodRows);
+    QCOMPARE(rows(fixture.db.connection(), "SELECT COUNT(*) FROM farm_info"),
+             QStringList{QString::number(goodRows + 1)});
+    if (sqlite)
+        QCOMPARE(rows(fixture.db.connection(), "PRAGMA foreign_keys"), QStringList{"1"});
 }
 
 void CsvImportTest::existingKeys_data()
