@@ -56,4 +56,13 @@ QString counted(Whole count, const QString &singular, const QString &plural)
     return counted(std::optional<Whole>(count), singular, plural);
 }
 
+// A small count in words, as the rules' limits read in a sentence: "ten";
+// a count beyond twelve in digits.
+inline QString inWords(int count)
+{
+    static const char *const words[] = {"no",    "one",  "two", "three",  "four",   "five",  "six",
+                                        "seven", "eight", "nine", "ten", "eleven", "twelve"};
+    return count >= 0 && count <= 12 ? QString::fromLatin1(words[count]) : QString::number(count);
+}
+
 } // namespace FigureText

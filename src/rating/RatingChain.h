@@ -3,6 +3,7 @@
 #include "RatingFigures.h"
 #include "RatingNotice.h"
 #include "RatingRecord.h"
+#include "RatingStepResults.h"
 
 #include <QList>
 #include <QString>
@@ -70,22 +71,19 @@ private:
     // by position where the rows can, else by name.
     std::optional<double> cell(long row, int column) const;
     std::optional<std::int64_t> wholeBushels(long row);
-    std::optional<std::int16_t> aphOf(std::optional<std::int64_t> total, std::int16_t count, RatingNotice zeroCount);
+    std::optional<std::int16_t> aphOf(std::optional<std::int64_t> total, std::int16_t count, RatingNotice zeroCount,
+                                      Decimal *quotient);
     void note(RatingNotice notice);
 
-    // Recording, only called with a record.
-    void recordFigure(const char *step, const char *name, const QString &formula, std::optional<QString> value);
-    RateMatch *recordLookup(const char *figure, const QString &soughtFor, const char *source,
-                            QList<RatingRecord::Condition> conditions);
-    RateMatch *recordSilageR05Lookup(const char *figure, const char *rateYear, std::optional<std::int16_t> year);
-    RateMatch *recordGrainRateLookup(const char *figure, const QString &span, std::optional<std::int16_t> aph);
-    void recordFetched(const char *name, const char *rateYear, const RateMatch &match, const Decimal &figure);
-    QString fromLookup(const RateMatch &match) const;
-    RatingRecord::WalkRow &recordWalkRow(RatingRecord::Walk &walk, long row, const QString &reason);
-    void recordPassedRows(RatingRecord::Walk &walk, long fromRow, const QString &reason);
-    static QStringList countedYields(const RatingRecord::Walk &walk);
-    void recordAph(const char *name, const QString &label, std::optional<std::int64_t> total,
-                   std::optional<std::int16_t> count, std::optional<std::int16_t> aph);
+    // Where a step leaves what it records: null unless the chain records, so
+    // that a recalculation without a record only tests a pointer.
+    RateMatch *matchTo(RateMatch &match) const;
+    RatingRecord::Walk *walkTo(RatingRecord::Walk RatingRecord::*walk) const;
+    // A history row as a walk met it; a null reason means it counted.
+    void takeRow(RatingRecord::Walk *walk, long row, const QString &reason,
+                 std::optional<std::int64_t> wholeYield = std::nullopt, const Decimal &lossCostRatio = {}) const;
+    // The rows a walk passed by once it had its years.
+    void passRows(RatingRecord::Walk *walk, long fromRow, const QString &reason) const;
 
     const RowSource &m_rows;
     static constexpr int historyColumnCount = 5;

@@ -1,6 +1,7 @@
 #include "RatingDisplay.h"
 
 #include "FigureText.h"
+#include "RatingRules.h"
 
 #include <tuple>
 
@@ -100,10 +101,10 @@ RatingDisplay::Decision RatingDisplay::ue_display(const RatingFigures &figures,
         decision.outcome = Outcome::MissingRates;
         decision.suggested_rate = QStringLiteral("Selected state and county does not contain corn rates");
         decision.missingFigure = missingFigure;
-    } else if (lessThan(figures.ii_curr_plt_cnt, 5)) {
+    } else if (lessThan(figures.ii_curr_plt_cnt, RatingRules::leastPlantedYears)) {
         decision.outcome = Outcome::FewPlantedYears;
         decision.suggested_rate = QStringLiteral("Producer must at least 5 years of acres planted");
-    } else if (lessThan(figures.ii_nonloss_yrs, 3)) {
+    } else if (lessThan(figures.ii_nonloss_yrs, RatingRules::leastNonlossYears)) {
         // Both worksheets require three non-loss years and say so.
         decision.outcome = Outcome::FewNonlossYears;
         decision.suggested_rate = QStringLiteral("Producer must at least have 3 non-loss years");
@@ -126,20 +127,25 @@ RatingDisplay::Decision RatingDisplay::ue_display(const RatingFigures &figures,
             break;
         case Outcome::FewPlantedYears:
             display.branch = 2;
-            display.reason = QStringLiteral("too few planted years: %1, fewer than 5")
-                                 .arg(plantedYears(figures.ii_curr_plt_cnt));
+            display.reason = QStringLiteral("too few planted years: %1, fewer than %2")
+                                 .arg(plantedYears(figures.ii_curr_plt_cnt))
+                                 .arg(RatingRules::leastPlantedYears);
             display.figures = {QStringLiteral("ii_curr_plt_cnt")};
             break;
         case Outcome::FewNonlossYears:
             display.branch = 3;
-            display.reason = QStringLiteral("too few non-loss years: %1, fewer than 3")
-                                 .arg(nonlossYears(figures.ii_nonloss_yrs));
+            display.reason = QStringLiteral("too few non-loss years: %1, fewer than %2")
+                                 .arg(nonlossYears(figures.ii_nonloss_yrs))
+                                 .arg(RatingRules::leastNonlossYears);
             display.figures = {QStringLiteral("ii_nonloss_yrs")};
             break;
         case Outcome::Rated:
             display.branch = 4;
-            display.reason = QStringLiteral("rated: every rate above 0, %1 (at least 5), %2 (at least 3)")
-                                 .arg(plantedYears(figures.ii_curr_plt_cnt), nonlossYears(figures.ii_nonloss_yrs));
+            display.reason = QStringLiteral("rated: every rate above 0, %1 (at least %2), %3 (at least %4)")
+                                 .arg(plantedYears(figures.ii_curr_plt_cnt))
+                                 .arg(RatingRules::leastPlantedYears)
+                                 .arg(nonlossYears(figures.ii_nonloss_yrs))
+                                 .arg(RatingRules::leastNonlossYears);
             display.figures = {QStringLiteral("ii_curr_plt_cnt"), QStringLiteral("ii_nonloss_yrs")};
             break;
         }

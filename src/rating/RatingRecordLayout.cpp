@@ -1,6 +1,7 @@
 #include "RatingRecordLayout.h"
 
 #include "FigureText.h"
+#include "RatingExplanation.h"
 
 namespace RatingRecordLayout {
 
@@ -26,7 +27,7 @@ WalkTable yieldWalk(const QString &title, const RatingRecord::Walk &walk)
 WalkTable insuredWalk(const RatingRecord::Walk &walk)
 {
     WalkTable table;
-    table.title = QStringLiteral("The ten most recent insured years");
+    table.title = RatingExplanation::walkTitle(QStringLiteral("insured years"));
     table.header = {QStringLiteral("row"), QStringLiteral("year"), QStringLiteral("liability"),
                     QStringLiteral("indemnity"), QStringLiteral("loss cost ratio")};
     for (const RatingRecord::WalkRow &row : walk.rows) {
@@ -42,9 +43,9 @@ WalkTable insuredWalk(const RatingRecord::Walk &walk)
 
 QList<WalkTable> walkTables(const RatingRecord &record)
 {
-    return {yieldWalk(QStringLiteral("The ten most recent planted years"), record.plantedWalk),
-            yieldWalk(QStringLiteral("The ten most recent planted years up to the oldest rate year %1")
-                          .arg(text(record.gl_min_db_year)),
+    return {yieldWalk(RatingExplanation::walkTitle(QStringLiteral("planted years")), record.plantedWalk),
+            yieldWalk(RatingExplanation::walkTitle(QStringLiteral("planted years up to the oldest rate year %1")
+                                                        .arg(text(record.gl_min_db_year))),
                       record.plantedUpToOldestWalk),
             insuredWalk(record.insuredWalk)};
 }
