@@ -1,14 +1,13 @@
 #include "DataViewBuffer.h"
 
 #include "BufferSave.h"
-#include "Characters.h"
 #include "Connection.h"
 #include "DataViewImporter.h"
 #include "DatabaseErrorMessage.h"
-#include "EditMask.h"
 #include "Messages.h"
 #include "Savepoint.h"
 #include "SqlValue.h"
+#include "ValueConversion.h"
 
 #include <QFileInfo>
 #include <QMetaType>
@@ -58,49 +57,6 @@ QString positionalQuery(const QString &query, const QStringList &arguments, QLis
         at = end - 1;
     }
     return result;
-}
-
-// Whether the text is empty or only spaces, without trimming a copy of it.
-bool isBlank(QStringView text)
-{
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            return false;
-    }
-    return true;
-}
-
-// 10 to the power, made once for the widths of the columns: a bulk import
-// checks every value against it.
-Decimal powerOfTen(int exponent)
-{
-    static const std::vector<Decimal> powers = [] {
-        std::vector<Decimal> made;
-        for (int i = 0; i <= 34; ++i)
-            made.push_back(Decimal::fromString(QStringLiteral("1E%1").arg(i)));
-        return made;
-    }();
-    return exponent >= 0 && exponent < int(powers.size()) ? powers[size_t(exponent)]
-                                                           : Decimal::fromString(QStringLiteral("1E%1").arg(exponent));
-}
-
-// The same, carrying the places of the value it bounds: decimals of one
-// quantum compare much faster. Made once for the usual widths.
-Decimal powerOfTen(int exponent, int places)
-{
-    const int mostExponent = 24;
-    const int mostPlaces = 10;
-    static const std::vector<Decimal> powers = [] {
-        std::vector<Decimal> made;
-        for (int e = 0; e <= mostExponent; ++e) {
-            for (int p = 0; p <= mostPlaces; ++p)
-                made.push_back(powerOfTen(e).rounded(p));
-        }
-        return made;
-    }();
-    if (exponent < 0 || exponent > mostExponent || places < 0 || places > mostPlaces)
-        return powerOfTen(exponent);
-    return powers[size_t(exponent * (mostPlaces + 1) + places)];
 }
 
 QVariant boundValue(const DataViewColumn &column, const CellValue &value)
@@ -496,71 +452,20 @@ FormattedText DataViewBuffer::getitemdisplay(long row, const QString &column) co
 
 QString DataViewBuffer::label(const QString &column) const
 {
-    const DataViewField *field = m_definition.field(column);
-    QString caption = field ? field->caption.trimmed() : QString();
-    if (caption.endsWith(QLatin1Char(':')))
-        caption.chop(1);
-    return caption.isEmpty() ? column : caption;
+    return ValueConversion::columnLabel(m_definition, column);
 }
 
 DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &column, const CellValue &value,
                                                      CellValue *result) const
 {
-    // The caption only for a refusal: loads convert values by the million.
-    const auto name = [&]() { return label(column.name); };
-    if (value.isNull()) {
-        *result = CellValue();
-        return {};
-    }
-    switch (column.type) {
-    case DataViewColumn::Type::Text: {
-        const QString text = value.toText();
-        // Units bound the characters from above: most values need no count.
-        if (column.width > 0 && text.size() > column.width && Characters::count(text) > column.width)
-            return {false, QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
-                               .arg(name())
-                               .arg(column.width)
-                               .arg(Characters::shownValue(text))
-                               .arg(Characters::count(text))};
-        *result = text;
-        return {};
-    }
-    case DataViewColumn::Type::Decimal: {
-        const Decimal number = value.toDecimal();
-        if (number.isNull())
-            return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.")
-                               .arg(name(), Characters::shownValue(value.toText()))};
-        const Decimal stored = number.rounded(column.places);
-        if (column.width > 0) {
-            // The table holds `width` digits in all, `places` of them after the point.
-            const int wholeDigits = column.width - column.places;
-            const Decimal limit = powerOfTen(wholeDigits, column.places);
-            if (!((stored.isNegative() ? -stored : stored) < limit))
-                return {false, QStringLiteral("%1 takes at most %2 digits before the point; \"%3\" has more.")
-                                   .arg(name())
-                                   .arg(wholeDigits)
-                                   .arg(Characters::shownValue(value.toText()))};
-        }
-        *result = stored;
-        return {};
-    }
-    case DataViewColumn::Type::Year: {
-        const Decimal number = value.toDecimal();
-        const std::optional<std::int32_t> year = number.toInt32();
-        if (number.isNull() || !year || !(Decimal(*year) == number))
-            return {false, QStringLiteral("%1 takes a whole number; \"%2\" is not one.")
-                               .arg(name(), Characters::shownValue(value.toText()))};
-        *result = *year;
-        return {};
-    }
-    }
+    if (std::optional<QString> refusal = ValueConversion::stored(m_definition, column, value, result))
+        return {false, std::move(*refusal)};
     return {};
 }
 
-DataViewBuffer::ItemResult DataViewBuffer::refused(const QString &message, bool tellOperator) const
+DataViewBuffer::ItemResult DataViewBuffer::refusedToOperator(const QString &message) const
 {
-    if (tellOperator)
-        Messages::show(entryErrorTitle, message, Messages::Icon::StopSign);
+    Messages::show(entryErrorTitle, message, Messages::Icon::StopSign);
     return {false, message};
 }
 
@@ -612,36 +517,10 @@ DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, int num
     const QString &column = m_definition.columns.at(index).name;
     if (!validRow(row))
         return setitem(row, column, typed);
-    const DataViewField *field = m_columnFields[size_t(index)];
-    CellValue entered;
-    if (field && field->editStyle.kind == DataViewEditStyle::Kind::EditMask) {
-        const EditMask::Result masked = EditMask(field->editStyle.mask).fromInput(typed);
-        if (!masked.ok)
-            return refused(QStringLiteral("%1: %2").arg(label(column), masked.message), true);
-        entered = masked.text;
-    } else if (!isBlank(typed)) {
-        if (field && field->editStyle.kind == DataViewEditStyle::Kind::Entry && field->editStyle.limit > 0
-            && typed.size() > field->editStyle.limit && Characters::count(typed) > field->editStyle.limit)
-            return refused(QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
-                               .arg(label(column))
-                               .arg(field->editStyle.limit)
-                               .arg(Characters::shownValue(typed))
-                               .arg(Characters::count(typed)),
-                           true);
-        entered = typed;
-    }
     CellValue stored;
-    const ItemResult result = converted(m_definition.columns.at(index), entered, &stored);
-    if (!result)
-        return refused(result.message, true);
-    if (const DataViewValidation *rule = m_columnRules[size_t(index)]) {
-        // The rule judges the number as typed, before it is rounded to the
-        // column's places (-0.004 is negative, though it rounds to zero).
-        const bool number = m_definition.columns.at(index).type == DataViewColumn::Type::Decimal;
-        const CellValue judged = number && !entered.isNull() ? CellValue(entered.toDecimal()) : stored;
-        if (rule->accepts && !rule->accepts(judged))
-            return refused(rule->text(), true);
-    }
+    if (std::optional<QString> refusal = ValueConversion::entered(
+            m_definition, index, m_columnFields[size_t(index)], m_columnRules[size_t(index)], typed, &stored))
+        return refusedToOperator(*refusal);
     return store(row, index, stored);
 }
 

@@ -212,8 +212,8 @@ public:
 
     // A value as a column of this definition stores it (text within its
     // width, a decimal rounded half away from zero to its places, a whole
-    // year), or why it does not fit, naming the column. For loads that stream
-    // their rows past the buffer.
+    // year), or why it does not fit, naming the column; as
+    // ValueConversion::stored() gives it, which needs no buffer.
     ItemResult converted(const DataViewColumn &column, const CellValue &value, CellValue *result) const;
 
 signals:
@@ -263,7 +263,8 @@ private:
     CellValue computedValue(const Row &row, const DataViewComputedField &field) const;
     QString label(const QString &column) const;
     ItemResult store(long row, int column, const CellValue &value);
-    ItemResult refused(const QString &message, bool tellOperator) const;
+    // The operator's entry is the one place where a refusal is shown.
+    ItemResult refusedToOperator(const QString &message) const;
     void reportDatabaseError(const QString &what) const;
     void reportConflict(const WriteConflict &conflict) const;
     bool writePending(std::unordered_map<QString, QSqlQuery> &prepared, QString *failedRow);
