@@ -5,8 +5,8 @@
 #include "DataViewImporter.h"
 #include "DatabaseErrorMessage.h"
 #include "Messages.h"
+#include "RowWriter.h"
 #include "Savepoint.h"
-#include "SqlValue.h"
 #include "ValueConversion.h"
 
 #include <QFileInfo>
@@ -16,7 +16,6 @@
 #include <QSqlRecord>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -57,39 +56,6 @@ QString positionalQuery(const QString &query, const QStringList &arguments, QLis
         at = end - 1;
     }
     return result;
-}
-
-QVariant boundValue(const DataViewColumn &column, const CellValue &value)
-{
-    switch (column.type) {
-    case DataViewColumn::Type::Decimal:
-        return SqlValue::fromDecimal(value.toDecimal());
-    case DataViewColumn::Type::Year: {
-        const std::optional<std::int32_t> year = value.toInteger();
-        return year ? QVariant(*year) : QVariant(QMetaType::fromType<int>());
-    }
-    case DataViewColumn::Type::Text:
-        break;
-    }
-    return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value.toText());
-}
-
-CellValue fetchedValue(const DataViewColumn &column, const QVariant &value)
-{
-    if (value.isNull())
-        return {};
-    switch (column.type) {
-    case DataViewColumn::Type::Decimal:
-        return SqlValue::toDecimal(value, column.places);
-    case DataViewColumn::Type::Year: {
-        bool ok = false;
-        const int year = value.toInt(&ok);
-        return ok ? CellValue(std::int32_t(year)) : CellValue(SqlValue::toDecimal(value).toInt32());
-    }
-    case DataViewColumn::Type::Text:
-        break;
-    }
-    return value.toString();
 }
 
 } // namespace
@@ -220,7 +186,7 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
             for (int i = 0; i < columnCount; ++i) {
                 const DataViewColumn &column = m_definition.columns.at(i);
                 const QVariant stored = query.value(i);
-                row.values.push_back(fetchedValue(column, stored));
+                row.values.push_back(ValueConversion::fetched(column, stored));
                 if (!stored.isNull() && row.values.back().isNull())
                     unreadable << QStringLiteral("%1 holds \"%2\"").arg(column.name, stored.toString());
             }
@@ -601,144 +567,11 @@ const std::vector<CellValue> &DataViewBuffer::asWritten(const Row &row)
     return row.original ? *row.original : row.values;
 }
 
-QString DataViewBuffer::whereClause(const std::vector<CellValue> &read, const QList<int> &compared,
-                                    QVariantList *values) const
+bool DataViewBuffer::writePending(RowWriter &writer)
 {
-    QStringList terms;
-    QList<int> columns;
-    for (const QString &name : m_definition.keyColumns)
-        columns << columnIndex(name);
-    for (int index : compared) {
-        if (!columns.contains(index))
-            columns << index;
-    }
-    for (int index : columns) {
-        const DataViewColumn &column = m_definition.columns.at(index);
-        // "= NULL" matches nothing: a value read as null is found as null.
-        if (read[size_t(index)].isNull()) {
-            terms << column.name + QStringLiteral(" IS NULL");
-        } else {
-            terms << column.name + QStringLiteral(" = ?");
-            *values << boundValue(column, read[size_t(index)]);
-        }
-    }
-    return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-}
-
-WriteConflict DataViewBuffer::conflictFor(const Row &row, bool deleting) const
-{
-    const std::vector<CellValue> &read = row.original ? *row.original : row.values;
-    WriteConflict conflict;
-    conflict.table = m_definition.updateTable;
-    conflict.deletingHere = deleting;
-    for (const QString &name : m_definition.keyColumns)
-        conflict.key.append({name, label(name), read[size_t(columnIndex(name))].toText()});
-
-    QList<int> written;
-    QStringList names;
-    for (const QString &name : m_definition.writtenColumns) {
-        written << columnIndex(name);
-        names << name;
-    }
-    QVariantList values;
-    const QString where = whereClause(read, {}, &values);
-    QSqlQuery query(m_connection->database());
-    query.setForwardOnly(true);
-    if (m_connection->engine() == Connection::Engine::PostgreSQL)
-        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool found = false;
-    if (query.prepare(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                      + m_definition.updateTable + where)) {
-        for (const QVariant &value : std::as_const(values))
-            query.addBindValue(value);
-        found = query.exec() && query.next();
-    }
-    if (!found) {
-        conflict.kind = WriteConflict::Kind::DeletedElsewhere;
-        return conflict;
-    }
-    for (qsizetype i = 0; i < written.size(); ++i) {
-        const int index = written.at(i);
-        const DataViewColumn &column = m_definition.columns.at(index);
-        const CellValue stored = fetchedValue(column, query.value(int(i)));
-        if (stored.sameAs(read[size_t(index)]))
-            continue;
-        conflict.differences.append({column.name, label(column.name), stored.toText(), read[size_t(index)].toText(),
-                                     row.values[size_t(index)].toText()});
-    }
-    return conflict;
-}
-
-bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepared, QString *failedRow)
-{
-    const QString &table = m_definition.updateTable;
-    QList<int> written;
-    for (const QString &name : m_definition.writtenColumns)
-        written << columnIndex(name);
-    QList<int> keys;
-    for (const QString &name : m_definition.keyColumns)
-        keys << columnIndex(name);
-
-    // One prepared statement per distinct text: rows that change the same
-    // columns and read the same nulls share it.
-    const auto statement = [&](const QString &sql) -> QSqlQuery * {
-        auto found = prepared.find(sql);
-        if (found == prepared.end()) {
-            QSqlQuery query(m_connection->database());
-            if (!query.prepare(sql)) {
-                m_connection->recordError(query.lastError());
-                return nullptr;
-            }
-            found = prepared.emplace(sql, std::move(query)).first;
-        }
-        return &found->second;
-    };
-    const auto describe = [&](const std::vector<CellValue> &values) {
-        QStringList key;
-        for (int index : keys)
-            key << values[size_t(index)].toText();
-        return key.join(QStringLiteral(", "));
-    };
-    // Runs a statement that must find exactly the one row as read here.
-    const auto run = [&](const QString &sql, const QVariantList &values, const Row *found, bool deleting) {
-        QSqlQuery *query = statement(sql);
-        if (!query)
-            return false;
-        for (int i = 0; i < values.size(); ++i)
-            query->bindValue(i, values.at(i));
-        if (!query->exec()) {
-            m_connection->recordError(query->lastError());
-            return false;
-        }
-        const int affected = query->numRowsAffected();
-        if (affected == 1 || !found)
-            return true;
-        const QString key = describe(found->original ? *found->original : found->values);
-        if (affected == 0) {
-            m_conflict = conflictFor(*found, deleting);
-            m_connection->recordError(QStringLiteral("-1"),
-                                      QStringLiteral("the row of %1 with the key %2 is no longer stored as it was "
-                                                     "read; another user or program changed or deleted it")
-                                          .arg(table, key));
-            return false;
-        }
-        // A key must name one row: anything else would change rows nobody touched.
-        m_connection->recordError(QStringLiteral("-1"),
-                                  QStringLiteral("the key %2 names %3 rows of %1, so none of them was written")
-                                      .arg(table, key)
-                                      .arg(affected));
-        return false;
-    };
-
-    // A deleted row is found by every value it was read with.
     for (const Row &row : m_deleted) {
-        const std::vector<CellValue> &original = row.original ? *row.original : row.values;
-        QVariantList values;
-        const QString sql = QStringLiteral("DELETE FROM ") + table + whereClause(original, written, &values);
-        if (!run(sql, values, &row, true)) {
-            *failedRow = QStringLiteral("deleting the row with key %1").arg(describe(original));
+        if (!writer.remove(asWritten(row), row.values))
             return false;
-        }
     }
     // Rows set aside by a filter are written like those in sight.
     const auto pendingRows = [this](RowStatus status) {
@@ -751,49 +584,13 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
         }
         return rows;
     };
-    for (const Row *changed : pendingRows(RowStatus::DataModified)) {
-        const Row &row = *changed;
-        const std::vector<CellValue> &original = row.original ? *row.original : row.values;
-        // Only what was changed here is set, so that two users who change
-        // different columns of one row both keep their change.
-        QList<int> setColumns;
-        for (int index : written) {
-            if (!row.values[size_t(index)].sameAs(original[size_t(index)]))
-                setColumns << index;
-        }
-        if (setColumns.isEmpty())
-            continue;
-        QStringList assignments;
-        QVariantList values;
-        for (int index : setColumns) {
-            assignments << m_definition.columns.at(index).name + QStringLiteral(" = ?");
-            values << boundValue(m_definition.columns.at(index), row.values[size_t(index)]);
-        }
-        const QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
-                            + assignments.join(QStringLiteral(", ")) + whereClause(original, setColumns, &values);
-        if (!run(sql, values, &row, false)) {
-            *failedRow = QStringLiteral("changing the row with key %1").arg(describe(original));
+    for (const Row *row : pendingRows(RowStatus::DataModified)) {
+        if (!writer.change(asWritten(*row), row->values))
             return false;
-        }
     }
-    QStringList names;
-    QStringList markers;
-    for (int index : written) {
-        names << m_definition.columns.at(index).name;
-        markers << QStringLiteral("?");
-    }
-    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-                           + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                           + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
-    for (const Row *added : pendingRows(RowStatus::NewModified)) {
-        const Row &row = *added;
-        QVariantList values;
-        for (int index : written)
-            values << boundValue(m_definition.columns.at(index), row.values[size_t(index)]);
-        if (!run(insert, values, nullptr, false)) {
-            *failedRow = QStringLiteral("adding the row with key %1").arg(describe(row.values));
+    for (const Row *row : pendingRows(RowStatus::NewModified)) {
+        if (!writer.add(row->values))
             return false;
-        }
     }
     return true;
 }
@@ -837,21 +634,20 @@ int DataViewBuffer::writeChanges()
         reportDatabaseError(failure + QStringLiteral(".\n") + kept);
         return -1;
     }
-    QString failedRow;
-    m_conflict.reset();
-    // The statements live until the savepoint is settled: PostgreSQL refuses
-    // to free them while the failed transaction awaits its rollback.
-    std::unordered_map<QString, QSqlQuery> prepared;
-    if (!writePending(prepared, &failedRow)) {
+    // The writer's statements live until the savepoint is settled.
+    std::optional<RowWriter> writer(std::in_place, m_definition, *m_connection);
+    if (!writePending(*writer)) {
         savepoint.rollback();
-        prepared.clear();
-        if (m_conflict)
-            reportConflict(*std::exchange(m_conflict, std::nullopt));
+        const std::optional<WriteConflict> conflict = writer->takeConflict();
+        const QString failedRow = writer->failedRow();
+        writer.reset();
+        if (conflict)
+            reportConflict(*conflict);
         else
             reportDatabaseError(QStringLiteral("%1 while %2.\n%3").arg(failure, failedRow, kept));
         return -1;
     }
-    prepared.clear();
+    writer.reset();
     if (!savepoint.release()) {
         reportDatabaseError(failure + QStringLiteral(".\n") + kept);
         return -1;
@@ -912,7 +708,7 @@ bool DataViewBuffer::checkParents(bool report)
                 return false;
             }
             for (size_t i = 0; i < parent.size(); ++i)
-                query.addBindValue(boundValue(m_definition.columns.at(ours.at(qsizetype(i))), parent[i]));
+                query.addBindValue(ValueConversion::bound(m_definition.columns.at(ours.at(qsizetype(i))), parent[i]));
             if (!query.exec()) {
                 m_connection->recordError(query.lastError());
                 reportDatabaseError(QStringLiteral("The rows of %1 could not be checked.").arg(m_definition.updateTable));
@@ -1062,41 +858,10 @@ void DataViewBuffer::uncommittedWritesLost()
     m_deletedUncommitted.clear();
 }
 
-bool DataViewBuffer::runWrite(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(m_connection->database());
-    if (!query.prepare(sql)) {
-        m_connection->recordError(query.lastError());
-        return false;
-    }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        m_connection->recordError(query.lastError());
-        return false;
-    }
-    return true;
-}
-
 bool DataViewBuffer::takeBackUncommittedWrites()
 {
     if (!m_connection || !hasUncommittedWrites())
         return true;
-    const QString &table = m_definition.updateTable;
-    QList<int> written;
-    QStringList names;
-    QStringList markers;
-    for (const QString &name : m_definition.writtenColumns) {
-        written << columnIndex(name);
-        names << name;
-        markers << QStringLiteral("?");
-    }
-    const auto bound = [&](const std::vector<CellValue> &values) {
-        QVariantList list;
-        for (int index : written)
-            list << boundValue(m_definition.columns.at(index), values[size_t(index)]);
-        return list;
-    };
     Savepoint savepoint(*m_connection, Savepoint::Access::Write);
     bool ok = savepoint.isOpen();
     // Rows added since the commit go first, freeing their keys; then rows
@@ -1109,32 +874,20 @@ bool DataViewBuffer::takeBackUncommittedWrites()
                 (row.uncommitted->status == RowStatus::NewModified ? added : changed).push_back(&row);
         }
     }
-    for (const Row *row : added) {
-        QVariantList values;
-        const QString where = whereClause(asWritten(*row), {}, &values);
-        ok = ok && runWrite(QStringLiteral("DELETE FROM ") + table + where, values);
+    {
+        RowWriter writer(m_definition, *m_connection);
+        for (const Row *row : added)
+            ok = ok && writer.takeBackAdded(asWritten(*row));
+        for (const Row *row : changed)
+            ok = ok && writer.takeBackChanged(asWritten(*row), row->uncommitted->original);
+        for (const Row &row : m_deletedUncommitted)
+            ok = ok && writer.takeBackDeleted(asWritten(row));
     }
-    QStringList assignments;
-    for (const QString &name : names)
-        assignments << name + QStringLiteral(" = ?");
-    for (const Row *row : changed) {
-        QVariantList values = bound(row->uncommitted->original);
-        const QString where = whereClause(asWritten(*row), {}, &values);
-        ok = ok
-             && runWrite(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
-                             + assignments.join(QStringLiteral(", ")) + where,
-                         values);
-    }
-    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-                           + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                           + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
-    for (const Row &row : m_deletedUncommitted)
-        ok = ok && runWrite(insert, bound(asWritten(row)));
     if (!ok || !savepoint.release()) {
         savepoint.rollback();
         reportDatabaseError(QStringLiteral("What this window wrote to table %1 could not be taken back; it stays "
                                            "unsaved in the database until the program ends.")
-                                .arg(table));
+                                .arg(m_definition.updateTable));
         return false;
     }
     m_deletedUncommitted.clear();

@@ -2,6 +2,9 @@
 
 #include "Characters.h"
 #include "EditMask.h"
+#include "SqlValue.h"
+
+#include <QMetaType>
 
 #include <vector>
 
@@ -150,6 +153,39 @@ std::optional<QString> entered(const DataViewDefinition &definition, int column,
     }
     *result = std::move(converted);
     return {};
+}
+
+QVariant bound(const DataViewColumn &column, const CellValue &value)
+{
+    switch (column.type) {
+    case DataViewColumn::Type::Decimal:
+        return SqlValue::fromDecimal(value.toDecimal());
+    case DataViewColumn::Type::Year: {
+        const std::optional<std::int32_t> year = value.toInteger();
+        return year ? QVariant(*year) : QVariant(QMetaType::fromType<int>());
+    }
+    case DataViewColumn::Type::Text:
+        break;
+    }
+    return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value.toText());
+}
+
+CellValue fetched(const DataViewColumn &column, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (column.type) {
+    case DataViewColumn::Type::Decimal:
+        return SqlValue::toDecimal(value, column.places);
+    case DataViewColumn::Type::Year: {
+        bool ok = false;
+        const int year = value.toInt(&ok);
+        return ok ? CellValue(std::int32_t(year)) : CellValue(SqlValue::toDecimal(value).toInt32());
+    }
+    case DataViewColumn::Type::Text:
+        break;
+    }
+    return value.toString();
 }
 
 } // namespace ValueConversion

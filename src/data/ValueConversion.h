@@ -4,6 +4,7 @@
 #include "DataViewDefinition.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -30,5 +31,10 @@ std::optional<QString> stored(const DataViewDefinition &definition, const DataVi
 // column's own (nullptr for none), looked up once by the caller.
 std::optional<QString> entered(const DataViewDefinition &definition, int column, const DataViewField *field,
                                const DataViewValidation *rule, const QString &typed, CellValue *result);
+
+// A stored value as it is bound to a statement, typed even when null.
+QVariant bound(const DataViewColumn &column, const CellValue &value);
+// What the database gave for the column, as the column stores it.
+CellValue fetched(const DataViewColumn &column, const QVariant &value);
 
 } // namespace ValueConversion
