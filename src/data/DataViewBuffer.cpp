@@ -5,15 +5,14 @@
 #include "DataViewImporter.h"
 #include "DatabaseErrorMessage.h"
 #include "Messages.h"
+#include "RowRetrieval.h"
 #include "RowWriter.h"
 #include "Savepoint.h"
 #include "ValueConversion.h"
 
 #include <QFileInfo>
-#include <QMetaType>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -22,42 +21,6 @@ namespace {
 const QString databaseErrorTitle = QStringLiteral("Database Error");
 const QString entryErrorTitle = QStringLiteral("Invalid Entry");
 const QString importErrorTitle = QStringLiteral("Import Error");
-// A retrieval names at most this many rows with stored values that are no numbers.
-const qsizetype reportedStoredValues = 20;
-
-// The query with each ":name" argument replaced by a positional marker, and the
-// argument positions in the order the markers appear. Quoted text and the
-// "::" cast are left alone.
-QString positionalQuery(const QString &query, const QStringList &arguments, QList<int> *order, QString *unknown)
-{
-    QString result;
-    result.reserve(query.size());
-    bool quoted = false;
-    for (int at = 0; at < query.size(); ++at) {
-        const QChar c = query.at(at);
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        const bool startsName = !quoted && c == QLatin1Char(':') && at + 1 < query.size()
-                                && (query.at(at + 1).isLetter() || query.at(at + 1) == QLatin1Char('_'))
-                                && (at == 0 || query.at(at - 1) != QLatin1Char(':'));
-        if (!startsName) {
-            result += c;
-            continue;
-        }
-        int end = at + 1;
-        while (end < query.size() && (query.at(end).isLetterOrNumber() || query.at(end) == QLatin1Char('_')))
-            ++end;
-        const QString name = query.mid(at + 1, end - at - 1);
-        const int position = int(arguments.indexOf(name));
-        if (position < 0 && unknown->isEmpty())
-            *unknown = name;
-        order->append(position);
-        result += QLatin1Char('?');
-        at = end - 1;
-    }
-    return result;
-}
-
 } // namespace
 
 DataViewBuffer::DataViewBuffer(DataViewDefinition definition, QObject *parent)
@@ -133,79 +96,28 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
                        Messages::Icon::StopSign);
         return -1;
     }
-    QList<int> order;
-    QString unknown;
-    const QString sql = positionalQuery(m_definition.query, m_definition.arguments, &order, &unknown);
-    if (!unknown.isEmpty()) {
+    RowRetrieval retrieval(m_definition);
+    if (!retrieval.undeclaredArgument().isEmpty()) {
         Messages::show(databaseErrorTitle,
                        QStringLiteral("The query of %1 uses the argument \"%2\", which it does not declare.")
-                           .arg(name, unknown),
+                           .arg(name, retrieval.undeclaredArgument()),
                        Messages::Icon::StopSign);
         return -1;
     }
 
     retrieveChildren();
 
-    // A failed statement on PostgreSQL spoils the open transaction until it is
-    // rolled back to a savepoint; retrieval must not spoil the caller's work.
-    Savepoint savepoint(*m_connection, Savepoint::Access::Read);
-    if (!savepoint.isOpen()) {
+    if (!retrieval.fetch(*m_connection, arguments)) {
         reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
         return -1;
     }
-
-    std::vector<Row> fetched;
-    QStringList notANumber;
-    {
-        QSqlQuery query(m_connection->database());
-        query.setForwardOnly(true);
-        if (m_connection->engine() == Connection::Engine::PostgreSQL)
-            query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        bool ok = query.prepare(sql);
-        if (ok) {
-            for (int position : order)
-                query.addBindValue(arguments.at(position).isNull() ? QVariant(QMetaType::fromType<QString>())
-                                                                   : QVariant(arguments.at(position)));
-            ok = query.exec();
-        }
-        const qsizetype columnCount = m_definition.columns.size();
-        if (ok && query.record().count() != columnCount) {
-            m_connection->recordError(QStringLiteral("-1"),
-                                      QStringLiteral("the query gives %1 columns, the definition names %2")
-                                          .arg(query.record().count())
-                                          .arg(columnCount));
-            savepoint.rollback();
-            reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
-            return -1;
-        }
-        while (ok && query.next()) {
-            Row row;
-            row.status = RowStatus::NotModified;
-            row.values.reserve(size_t(columnCount));
-            QStringList unreadable;
-            for (int i = 0; i < columnCount; ++i) {
-                const DataViewColumn &column = m_definition.columns.at(i);
-                const QVariant stored = query.value(i);
-                row.values.push_back(ValueConversion::fetched(column, stored));
-                if (!stored.isNull() && row.values.back().isNull())
-                    unreadable << QStringLiteral("%1 holds \"%2\"").arg(column.name, stored.toString());
-            }
-            if (!unreadable.isEmpty() && notANumber.size() < reportedStoredValues)
-                notANumber << QStringLiteral("%1: %2").arg(rowKeyText(row.values), unreadable.join(QStringLiteral(", ")));
-            fetched.push_back(std::move(row));
-        }
-        if (!ok || query.lastError().isValid()) {
-            m_connection->recordError(query.lastError());
-            savepoint.rollback();
-            reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
-            return -1;
-        }
+    std::vector<std::vector<CellValue>> rows = retrieval.takeRows();
+    std::vector<Row> fetched(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        fetched[i].status = RowStatus::NotModified;
+        fetched[i].values = std::move(rows[i]);
     }
-    if (!savepoint.release()) {
-        reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
-        return -1;
-    }
-    m_connection->recordSuccess();
+    const QStringList &notANumber = retrieval.notANumber();
 
     emit aboutToReset();
     m_rows = std::move(fetched);
@@ -228,17 +140,6 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
                        Messages::Icon::Exclamation);
     }
     return rowcount();
-}
-
-QString DataViewBuffer::rowKeyText(const std::vector<CellValue> &values) const
-{
-    QStringList key;
-    for (const QString &name : m_definition.keyColumns) {
-        const int index = columnIndex(name);
-        if (index >= 0)
-            key << QStringLiteral("%1 %2").arg(name, values[size_t(index)].toText());
-    }
-    return key.join(QStringLiteral(", "));
 }
 
 long DataViewBuffer::rowcount() const

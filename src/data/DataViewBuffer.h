@@ -257,7 +257,6 @@ private:
     // The column's position, through an index made once: a bulk import looks
     // up every value's column.
     int columnIndex(const QString &column) const;
-    QString rowKeyText(const std::vector<CellValue> &values) const;
     CellValue value(const Row &row, const QString &column) const;
     CellValue computedValue(const Row &row, const DataViewComputedField &field) const;
     QString label(const QString &column) const;
