@@ -1,141 +1,26 @@
 #include "DataViewBuffer.h"
 
 #include "BufferSave.h"
-#include "Characters.h"
 #include "Connection.h"
 #include "DataViewImporter.h"
 #include "DatabaseErrorMessage.h"
-#include "EditMask.h"
 #include "Messages.h"
+#include "RowRetrieval.h"
+#include "RowWriter.h"
 #include "Savepoint.h"
-#include "SqlValue.h"
+#include "ValueConversion.h"
 
 #include <QFileInfo>
-#include <QMetaType>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
 const QString databaseErrorTitle = QStringLiteral("Database Error");
 const QString entryErrorTitle = QStringLiteral("Invalid Entry");
 const QString importErrorTitle = QStringLiteral("Import Error");
-// A retrieval names at most this many rows with stored values that are no numbers.
-const qsizetype reportedStoredValues = 20;
-
-// The query with each ":name" argument replaced by a positional marker, and the
-// argument positions in the order the markers appear. Quoted text and the
-// "::" cast are left alone.
-QString positionalQuery(const QString &query, const QStringList &arguments, QList<int> *order, QString *unknown)
-{
-    QString result;
-    result.reserve(query.size());
-    bool quoted = false;
-    for (int at = 0; at < query.size(); ++at) {
-        const QChar c = query.at(at);
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        const bool startsName = !quoted && c == QLatin1Char(':') && at + 1 < query.size()
-                                && (query.at(at + 1).isLetter() || query.at(at + 1) == QLatin1Char('_'))
-                                && (at == 0 || query.at(at - 1) != QLatin1Char(':'));
-        if (!startsName) {
-            result += c;
-            continue;
-        }
-        int end = at + 1;
-        while (end < query.size() && (query.at(end).isLetterOrNumber() || query.at(end) == QLatin1Char('_')))
-            ++end;
-        const QString name = query.mid(at + 1, end - at - 1);
-        const int position = int(arguments.indexOf(name));
-        if (position < 0 && unknown->isEmpty())
-            *unknown = name;
-        order->append(position);
-        result += QLatin1Char('?');
-        at = end - 1;
-    }
-    return result;
-}
-
-// Whether the text is empty or only spaces, without trimming a copy of it.
-bool isBlank(QStringView text)
-{
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            return false;
-    }
-    return true;
-}
-
-// 10 to the power, made once for the widths of the columns: a bulk import
-// checks every value against it.
-Decimal powerOfTen(int exponent)
-{
-    static const std::vector<Decimal> powers = [] {
-        std::vector<Decimal> made;
-        for (int i = 0; i <= 34; ++i)
-            made.push_back(Decimal::fromString(QStringLiteral("1E%1").arg(i)));
-        return made;
-    }();
-    return exponent >= 0 && exponent < int(powers.size()) ? powers[size_t(exponent)]
-                                                           : Decimal::fromString(QStringLiteral("1E%1").arg(exponent));
-}
-
-// The same, carrying the places of the value it bounds: decimals of one
-// quantum compare much faster. Made once for the usual widths.
-Decimal powerOfTen(int exponent, int places)
-{
-    const int mostExponent = 24;
-    const int mostPlaces = 10;
-    static const std::vector<Decimal> powers = [] {
-        std::vector<Decimal> made;
-        for (int e = 0; e <= mostExponent; ++e) {
-            for (int p = 0; p <= mostPlaces; ++p)
-                made.push_back(powerOfTen(e).rounded(p));
-        }
-        return made;
-    }();
-    if (exponent < 0 || exponent > mostExponent || places < 0 || places > mostPlaces)
-        return powerOfTen(exponent);
-    return powers[size_t(exponent * (mostPlaces + 1) + places)];
-}
-
-QVariant boundValue(const DataViewColumn &column, const CellValue &value)
-{
-    switch (column.type) {
-    case DataViewColumn::Type::Decimal:
-        return SqlValue::fromDecimal(value.toDecimal());
-    case DataViewColumn::Type::Year: {
-        const std::optional<std::int32_t> year = value.toInteger();
-        return year ? QVariant(*year) : QVariant(QMetaType::fromType<int>());
-    }
-    case DataViewColumn::Type::Text:
-        break;
-    }
-    return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value.toText());
-}
-
-CellValue fetchedValue(const DataViewColumn &column, const QVariant &value)
-{
-    if (value.isNull())
-        return {};
-    switch (column.type) {
-    case DataViewColumn::Type::Decimal:
-        return SqlValue::toDecimal(value, column.places);
-    case DataViewColumn::Type::Year: {
-        bool ok = false;
-        const int year = value.toInt(&ok);
-        return ok ? CellValue(std::int32_t(year)) : CellValue(SqlValue::toDecimal(value).toInt32());
-    }
-    case DataViewColumn::Type::Text:
-        break;
-    }
-    return value.toString();
-}
-
 } // namespace
 
 DataViewBuffer::DataViewBuffer(DataViewDefinition definition, QObject *parent)
@@ -211,79 +96,28 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
                        Messages::Icon::StopSign);
         return -1;
     }
-    QList<int> order;
-    QString unknown;
-    const QString sql = positionalQuery(m_definition.query, m_definition.arguments, &order, &unknown);
-    if (!unknown.isEmpty()) {
+    RowRetrieval retrieval(m_definition);
+    if (!retrieval.undeclaredArgument().isEmpty()) {
         Messages::show(databaseErrorTitle,
                        QStringLiteral("The query of %1 uses the argument \"%2\", which it does not declare.")
-                           .arg(name, unknown),
+                           .arg(name, retrieval.undeclaredArgument()),
                        Messages::Icon::StopSign);
         return -1;
     }
 
     retrieveChildren();
 
-    // A failed statement on PostgreSQL spoils the open transaction until it is
-    // rolled back to a savepoint; retrieval must not spoil the caller's work.
-    Savepoint savepoint(*m_connection, Savepoint::Access::Read);
-    if (!savepoint.isOpen()) {
+    if (!retrieval.fetch(*m_connection, arguments)) {
         reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
         return -1;
     }
-
-    std::vector<Row> fetched;
-    QStringList notANumber;
-    {
-        QSqlQuery query(m_connection->database());
-        query.setForwardOnly(true);
-        if (m_connection->engine() == Connection::Engine::PostgreSQL)
-            query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        bool ok = query.prepare(sql);
-        if (ok) {
-            for (int position : order)
-                query.addBindValue(arguments.at(position).isNull() ? QVariant(QMetaType::fromType<QString>())
-                                                                   : QVariant(arguments.at(position)));
-            ok = query.exec();
-        }
-        const qsizetype columnCount = m_definition.columns.size();
-        if (ok && query.record().count() != columnCount) {
-            m_connection->recordError(QStringLiteral("-1"),
-                                      QStringLiteral("the query gives %1 columns, the definition names %2")
-                                          .arg(query.record().count())
-                                          .arg(columnCount));
-            savepoint.rollback();
-            reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
-            return -1;
-        }
-        while (ok && query.next()) {
-            Row row;
-            row.status = RowStatus::NotModified;
-            row.values.reserve(size_t(columnCount));
-            QStringList unreadable;
-            for (int i = 0; i < columnCount; ++i) {
-                const DataViewColumn &column = m_definition.columns.at(i);
-                const QVariant stored = query.value(i);
-                row.values.push_back(fetchedValue(column, stored));
-                if (!stored.isNull() && row.values.back().isNull())
-                    unreadable << QStringLiteral("%1 holds \"%2\"").arg(column.name, stored.toString());
-            }
-            if (!unreadable.isEmpty() && notANumber.size() < reportedStoredValues)
-                notANumber << QStringLiteral("%1: %2").arg(rowKeyText(row.values), unreadable.join(QStringLiteral(", ")));
-            fetched.push_back(std::move(row));
-        }
-        if (!ok || query.lastError().isValid()) {
-            m_connection->recordError(query.lastError());
-            savepoint.rollback();
-            reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
-            return -1;
-        }
+    std::vector<std::vector<CellValue>> rows = retrieval.takeRows();
+    std::vector<Row> fetched(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        fetched[i].status = RowStatus::NotModified;
+        fetched[i].values = std::move(rows[i]);
     }
-    if (!savepoint.release()) {
-        reportDatabaseError(QStringLiteral("The rows of %1 could not be retrieved.").arg(name));
-        return -1;
-    }
-    m_connection->recordSuccess();
+    const QStringList &notANumber = retrieval.notANumber();
 
     emit aboutToReset();
     m_rows = std::move(fetched);
@@ -306,17 +140,6 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
                        Messages::Icon::Exclamation);
     }
     return rowcount();
-}
-
-QString DataViewBuffer::rowKeyText(const std::vector<CellValue> &values) const
-{
-    QStringList key;
-    for (const QString &name : m_definition.keyColumns) {
-        const int index = columnIndex(name);
-        if (index >= 0)
-            key << QStringLiteral("%1 %2").arg(name, values[size_t(index)].toText());
-    }
-    return key.join(QStringLiteral(", "));
 }
 
 long DataViewBuffer::rowcount() const
@@ -496,71 +319,20 @@ FormattedText DataViewBuffer::getitemdisplay(long row, const QString &column) co
 
 QString DataViewBuffer::label(const QString &column) const
 {
-    const DataViewField *field = m_definition.field(column);
-    QString caption = field ? field->caption.trimmed() : QString();
-    if (caption.endsWith(QLatin1Char(':')))
-        caption.chop(1);
-    return caption.isEmpty() ? column : caption;
+    return ValueConversion::columnLabel(m_definition, column);
 }
 
 DataViewBuffer::ItemResult DataViewBuffer::converted(const DataViewColumn &column, const CellValue &value,
                                                      CellValue *result) const
 {
-    // The caption only for a refusal: loads convert values by the million.
-    const auto name = [&]() { return label(column.name); };
-    if (value.isNull()) {
-        *result = CellValue();
-        return {};
-    }
-    switch (column.type) {
-    case DataViewColumn::Type::Text: {
-        const QString text = value.toText();
-        // Units bound the characters from above: most values need no count.
-        if (column.width > 0 && text.size() > column.width && Characters::count(text) > column.width)
-            return {false, QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
-                               .arg(name())
-                               .arg(column.width)
-                               .arg(Characters::shownValue(text))
-                               .arg(Characters::count(text))};
-        *result = text;
-        return {};
-    }
-    case DataViewColumn::Type::Decimal: {
-        const Decimal number = value.toDecimal();
-        if (number.isNull())
-            return {false, QStringLiteral("%1 takes a number; \"%2\" is not one.")
-                               .arg(name(), Characters::shownValue(value.toText()))};
-        const Decimal stored = number.rounded(column.places);
-        if (column.width > 0) {
-            // The table holds `width` digits in all, `places` of them after the point.
-            const int wholeDigits = column.width - column.places;
-            const Decimal limit = powerOfTen(wholeDigits, column.places);
-            if (!((stored.isNegative() ? -stored : stored) < limit))
-                return {false, QStringLiteral("%1 takes at most %2 digits before the point; \"%3\" has more.")
-                                   .arg(name())
-                                   .arg(wholeDigits)
-                                   .arg(Characters::shownValue(value.toText()))};
-        }
-        *result = stored;
-        return {};
-    }
-    case DataViewColumn::Type::Year: {
-        const Decimal number = value.toDecimal();
-        const std::optional<std::int32_t> year = number.toInt32();
-        if (number.isNull() || !year || !(Decimal(*year) == number))
-            return {false, QStringLiteral("%1 takes a whole number; \"%2\" is not one.")
-                               .arg(name(), Characters::shownValue(value.toText()))};
-        *result = *year;
-        return {};
-    }
-    }
+    if (std::optional<QString> refusal = ValueConversion::stored(m_definition, column, value, result))
+        return {false, std::move(*refusal)};
     return {};
 }
 
-DataViewBuffer::ItemResult DataViewBuffer::refused(const QString &message, bool tellOperator) const
+DataViewBuffer::ItemResult DataViewBuffer::refusedToOperator(const QString &message) const
 {
-    if (tellOperator)
-        Messages::show(entryErrorTitle, message, Messages::Icon::StopSign);
+    Messages::show(entryErrorTitle, message, Messages::Icon::StopSign);
     return {false, message};
 }
 
@@ -612,36 +384,10 @@ DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, int num
     const QString &column = m_definition.columns.at(index).name;
     if (!validRow(row))
         return setitem(row, column, typed);
-    const DataViewField *field = m_columnFields[size_t(index)];
-    CellValue entered;
-    if (field && field->editStyle.kind == DataViewEditStyle::Kind::EditMask) {
-        const EditMask::Result masked = EditMask(field->editStyle.mask).fromInput(typed);
-        if (!masked.ok)
-            return refused(QStringLiteral("%1: %2").arg(label(column), masked.message), true);
-        entered = masked.text;
-    } else if (!isBlank(typed)) {
-        if (field && field->editStyle.kind == DataViewEditStyle::Kind::Entry && field->editStyle.limit > 0
-            && typed.size() > field->editStyle.limit && Characters::count(typed) > field->editStyle.limit)
-            return refused(QStringLiteral("%1 takes at most %2 characters; \"%3\" has %4.")
-                               .arg(label(column))
-                               .arg(field->editStyle.limit)
-                               .arg(Characters::shownValue(typed))
-                               .arg(Characters::count(typed)),
-                           true);
-        entered = typed;
-    }
     CellValue stored;
-    const ItemResult result = converted(m_definition.columns.at(index), entered, &stored);
-    if (!result)
-        return refused(result.message, true);
-    if (const DataViewValidation *rule = m_columnRules[size_t(index)]) {
-        // The rule judges the number as typed, before it is rounded to the
-        // column's places (-0.004 is negative, though it rounds to zero).
-        const bool number = m_definition.columns.at(index).type == DataViewColumn::Type::Decimal;
-        const CellValue judged = number && !entered.isNull() ? CellValue(entered.toDecimal()) : stored;
-        if (rule->accepts && !rule->accepts(judged))
-            return refused(rule->text(), true);
-    }
+    if (std::optional<QString> refusal = ValueConversion::entered(
+            m_definition, index, m_columnFields[size_t(index)], m_columnRules[size_t(index)], typed, &stored))
+        return refusedToOperator(*refusal);
     return store(row, index, stored);
 }
 
@@ -722,144 +468,11 @@ const std::vector<CellValue> &DataViewBuffer::asWritten(const Row &row)
     return row.original ? *row.original : row.values;
 }
 
-QString DataViewBuffer::whereClause(const std::vector<CellValue> &read, const QList<int> &compared,
-                                    QVariantList *values) const
+bool DataViewBuffer::writePending(RowWriter &writer)
 {
-    QStringList terms;
-    QList<int> columns;
-    for (const QString &name : m_definition.keyColumns)
-        columns << columnIndex(name);
-    for (int index : compared) {
-        if (!columns.contains(index))
-            columns << index;
-    }
-    for (int index : columns) {
-        const DataViewColumn &column = m_definition.columns.at(index);
-        // "= NULL" matches nothing: a value read as null is found as null.
-        if (read[size_t(index)].isNull()) {
-            terms << column.name + QStringLiteral(" IS NULL");
-        } else {
-            terms << column.name + QStringLiteral(" = ?");
-            *values << boundValue(column, read[size_t(index)]);
-        }
-    }
-    return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-}
-
-WriteConflict DataViewBuffer::conflictFor(const Row &row, bool deleting) const
-{
-    const std::vector<CellValue> &read = row.original ? *row.original : row.values;
-    WriteConflict conflict;
-    conflict.table = m_definition.updateTable;
-    conflict.deletingHere = deleting;
-    for (const QString &name : m_definition.keyColumns)
-        conflict.key.append({name, label(name), read[size_t(columnIndex(name))].toText()});
-
-    QList<int> written;
-    QStringList names;
-    for (const QString &name : m_definition.writtenColumns) {
-        written << columnIndex(name);
-        names << name;
-    }
-    QVariantList values;
-    const QString where = whereClause(read, {}, &values);
-    QSqlQuery query(m_connection->database());
-    query.setForwardOnly(true);
-    if (m_connection->engine() == Connection::Engine::PostgreSQL)
-        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool found = false;
-    if (query.prepare(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                      + m_definition.updateTable + where)) {
-        for (const QVariant &value : std::as_const(values))
-            query.addBindValue(value);
-        found = query.exec() && query.next();
-    }
-    if (!found) {
-        conflict.kind = WriteConflict::Kind::DeletedElsewhere;
-        return conflict;
-    }
-    for (qsizetype i = 0; i < written.size(); ++i) {
-        const int index = written.at(i);
-        const DataViewColumn &column = m_definition.columns.at(index);
-        const CellValue stored = fetchedValue(column, query.value(int(i)));
-        if (stored.sameAs(read[size_t(index)]))
-            continue;
-        conflict.differences.append({column.name, label(column.name), stored.toText(), read[size_t(index)].toText(),
-                                     row.values[size_t(index)].toText()});
-    }
-    return conflict;
-}
-
-bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepared, QString *failedRow)
-{
-    const QString &table = m_definition.updateTable;
-    QList<int> written;
-    for (const QString &name : m_definition.writtenColumns)
-        written << columnIndex(name);
-    QList<int> keys;
-    for (const QString &name : m_definition.keyColumns)
-        keys << columnIndex(name);
-
-    // One prepared statement per distinct text: rows that change the same
-    // columns and read the same nulls share it.
-    const auto statement = [&](const QString &sql) -> QSqlQuery * {
-        auto found = prepared.find(sql);
-        if (found == prepared.end()) {
-            QSqlQuery query(m_connection->database());
-            if (!query.prepare(sql)) {
-                m_connection->recordError(query.lastError());
-                return nullptr;
-            }
-            found = prepared.emplace(sql, std::move(query)).first;
-        }
-        return &found->second;
-    };
-    const auto describe = [&](const std::vector<CellValue> &values) {
-        QStringList key;
-        for (int index : keys)
-            key << values[size_t(index)].toText();
-        return key.join(QStringLiteral(", "));
-    };
-    // Runs a statement that must find exactly the one row as read here.
-    const auto run = [&](const QString &sql, const QVariantList &values, const Row *found, bool deleting) {
-        QSqlQuery *query = statement(sql);
-        if (!query)
-            return false;
-        for (int i = 0; i < values.size(); ++i)
-            query->bindValue(i, values.at(i));
-        if (!query->exec()) {
-            m_connection->recordError(query->lastError());
-            return false;
-        }
-        const int affected = query->numRowsAffected();
-        if (affected == 1 || !found)
-            return true;
-        const QString key = describe(found->original ? *found->original : found->values);
-        if (affected == 0) {
-            m_conflict = conflictFor(*found, deleting);
-            m_connection->recordError(QStringLiteral("-1"),
-                                      QStringLiteral("the row of %1 with the key %2 is no longer stored as it was "
-                                                     "read; another user or program changed or deleted it")
-                                          .arg(table, key));
-            return false;
-        }
-        // A key must name one row: anything else would change rows nobody touched.
-        m_connection->recordError(QStringLiteral("-1"),
-                                  QStringLiteral("the key %2 names %3 rows of %1, so none of them was written")
-                                      .arg(table, key)
-                                      .arg(affected));
-        return false;
-    };
-
-    // A deleted row is found by every value it was read with.
     for (const Row &row : m_deleted) {
-        const std::vector<CellValue> &original = row.original ? *row.original : row.values;
-        QVariantList values;
-        const QString sql = QStringLiteral("DELETE FROM ") + table + whereClause(original, written, &values);
-        if (!run(sql, values, &row, true)) {
-            *failedRow = QStringLiteral("deleting the row with key %1").arg(describe(original));
+        if (!writer.remove(asWritten(row), row.values))
             return false;
-        }
     }
     // Rows set aside by a filter are written like those in sight.
     const auto pendingRows = [this](RowStatus status) {
@@ -872,49 +485,13 @@ bool DataViewBuffer::writePending(std::unordered_map<QString, QSqlQuery> &prepar
         }
         return rows;
     };
-    for (const Row *changed : pendingRows(RowStatus::DataModified)) {
-        const Row &row = *changed;
-        const std::vector<CellValue> &original = row.original ? *row.original : row.values;
-        // Only what was changed here is set, so that two users who change
-        // different columns of one row both keep their change.
-        QList<int> setColumns;
-        for (int index : written) {
-            if (!row.values[size_t(index)].sameAs(original[size_t(index)]))
-                setColumns << index;
-        }
-        if (setColumns.isEmpty())
-            continue;
-        QStringList assignments;
-        QVariantList values;
-        for (int index : setColumns) {
-            assignments << m_definition.columns.at(index).name + QStringLiteral(" = ?");
-            values << boundValue(m_definition.columns.at(index), row.values[size_t(index)]);
-        }
-        const QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
-                            + assignments.join(QStringLiteral(", ")) + whereClause(original, setColumns, &values);
-        if (!run(sql, values, &row, false)) {
-            *failedRow = QStringLiteral("changing the row with key %1").arg(describe(original));
+    for (const Row *row : pendingRows(RowStatus::DataModified)) {
+        if (!writer.change(asWritten(*row), row->values))
             return false;
-        }
     }
-    QStringList names;
-    QStringList markers;
-    for (int index : written) {
-        names << m_definition.columns.at(index).name;
-        markers << QStringLiteral("?");
-    }
-    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-                           + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                           + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
-    for (const Row *added : pendingRows(RowStatus::NewModified)) {
-        const Row &row = *added;
-        QVariantList values;
-        for (int index : written)
-            values << boundValue(m_definition.columns.at(index), row.values[size_t(index)]);
-        if (!run(insert, values, nullptr, false)) {
-            *failedRow = QStringLiteral("adding the row with key %1").arg(describe(row.values));
+    for (const Row *row : pendingRows(RowStatus::NewModified)) {
+        if (!writer.add(row->values))
             return false;
-        }
     }
     return true;
 }
@@ -958,21 +535,20 @@ int DataViewBuffer::writeChanges()
         reportDatabaseError(failure + QStringLiteral(".\n") + kept);
         return -1;
     }
-    QString failedRow;
-    m_conflict.reset();
-    // The statements live until the savepoint is settled: PostgreSQL refuses
-    // to free them while the failed transaction awaits its rollback.
-    std::unordered_map<QString, QSqlQuery> prepared;
-    if (!writePending(prepared, &failedRow)) {
+    // The writer's statements live until the savepoint is settled.
+    std::optional<RowWriter> writer(std::in_place, m_definition, *m_connection);
+    if (!writePending(*writer)) {
         savepoint.rollback();
-        prepared.clear();
-        if (m_conflict)
-            reportConflict(*std::exchange(m_conflict, std::nullopt));
+        const std::optional<WriteConflict> conflict = writer->takeConflict();
+        const QString failedRow = writer->failedRow();
+        writer.reset();
+        if (conflict)
+            reportConflict(*conflict);
         else
             reportDatabaseError(QStringLiteral("%1 while %2.\n%3").arg(failure, failedRow, kept));
         return -1;
     }
-    prepared.clear();
+    writer.reset();
     if (!savepoint.release()) {
         reportDatabaseError(failure + QStringLiteral(".\n") + kept);
         return -1;
@@ -1033,7 +609,7 @@ bool DataViewBuffer::checkParents(bool report)
                 return false;
             }
             for (size_t i = 0; i < parent.size(); ++i)
-                query.addBindValue(boundValue(m_definition.columns.at(ours.at(qsizetype(i))), parent[i]));
+                query.addBindValue(ValueConversion::bound(m_definition.columns.at(ours.at(qsizetype(i))), parent[i]));
             if (!query.exec()) {
                 m_connection->recordError(query.lastError());
                 reportDatabaseError(QStringLiteral("The rows of %1 could not be checked.").arg(m_definition.updateTable));
@@ -1183,41 +759,10 @@ void DataViewBuffer::uncommittedWritesLost()
     m_deletedUncommitted.clear();
 }
 
-bool DataViewBuffer::runWrite(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(m_connection->database());
-    if (!query.prepare(sql)) {
-        m_connection->recordError(query.lastError());
-        return false;
-    }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        m_connection->recordError(query.lastError());
-        return false;
-    }
-    return true;
-}
-
 bool DataViewBuffer::takeBackUncommittedWrites()
 {
     if (!m_connection || !hasUncommittedWrites())
         return true;
-    const QString &table = m_definition.updateTable;
-    QList<int> written;
-    QStringList names;
-    QStringList markers;
-    for (const QString &name : m_definition.writtenColumns) {
-        written << columnIndex(name);
-        names << name;
-        markers << QStringLiteral("?");
-    }
-    const auto bound = [&](const std::vector<CellValue> &values) {
-        QVariantList list;
-        for (int index : written)
-            list << boundValue(m_definition.columns.at(index), values[size_t(index)]);
-        return list;
-    };
     Savepoint savepoint(*m_connection, Savepoint::Access::Write);
     bool ok = savepoint.isOpen();
     // Rows added since the commit go first, freeing their keys; then rows
@@ -1230,32 +775,20 @@ bool DataViewBuffer::takeBackUncommittedWrites()
                 (row.uncommitted->status == RowStatus::NewModified ? added : changed).push_back(&row);
         }
     }
-    for (const Row *row : added) {
-        QVariantList values;
-        const QString where = whereClause(asWritten(*row), {}, &values);
-        ok = ok && runWrite(QStringLiteral("DELETE FROM ") + table + where, values);
+    {
+        RowWriter writer(m_definition, *m_connection);
+        for (const Row *row : added)
+            ok = ok && writer.takeBackAdded(asWritten(*row));
+        for (const Row *row : changed)
+            ok = ok && writer.takeBackChanged(asWritten(*row), row->uncommitted->original);
+        for (const Row &row : m_deletedUncommitted)
+            ok = ok && writer.takeBackDeleted(asWritten(row));
     }
-    QStringList assignments;
-    for (const QString &name : names)
-        assignments << name + QStringLiteral(" = ?");
-    for (const Row *row : changed) {
-        QVariantList values = bound(row->uncommitted->original);
-        const QString where = whereClause(asWritten(*row), {}, &values);
-        ok = ok
-             && runWrite(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
-                             + assignments.join(QStringLiteral(", ")) + where,
-                         values);
-    }
-    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-                           + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                           + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
-    for (const Row &row : m_deletedUncommitted)
-        ok = ok && runWrite(insert, bound(asWritten(row)));
     if (!ok || !savepoint.release()) {
         savepoint.rollback();
         reportDatabaseError(QStringLiteral("What this window wrote to table %1 could not be taken back; it stays "
                                            "unsaved in the database until the program ends.")
-                                .arg(table));
+                                .arg(m_definition.updateTable));
         return false;
     }
     m_deletedUncommitted.clear();

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -17,11 +16,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class Connection;
 class DataViewImporter;
+class RowWriter;
 
 // The rows of a data view control: what its definition's query retrieved, what
 // the operator and the program changed since, and the rows deleted, kept until
@@ -212,8 +211,8 @@ public:
 
     // A value as a column of this definition stores it (text within its
     // width, a decimal rounded half away from zero to its places, a whole
-    // year), or why it does not fit, naming the column. For loads that stream
-    // their rows past the buffer.
+    // year), or why it does not fit, naming the column; as
+    // ValueConversion::stored() gives it, which needs no buffer.
     ItemResult converted(const DataViewColumn &column, const CellValue &value, CellValue *result) const;
 
 signals:
@@ -258,23 +257,16 @@ private:
     // The column's position, through an index made once: a bulk import looks
     // up every value's column.
     int columnIndex(const QString &column) const;
-    QString rowKeyText(const std::vector<CellValue> &values) const;
     CellValue value(const Row &row, const QString &column) const;
     CellValue computedValue(const Row &row, const DataViewComputedField &field) const;
     QString label(const QString &column) const;
     ItemResult store(long row, int column, const CellValue &value);
-    ItemResult refused(const QString &message, bool tellOperator) const;
+    // The operator's entry is the one place where a refusal is shown.
+    ItemResult refusedToOperator(const QString &message) const;
     void reportDatabaseError(const QString &what) const;
     void reportConflict(const WriteConflict &conflict) const;
-    bool writePending(std::unordered_map<QString, QSqlQuery> &prepared, QString *failedRow);
-    // The WHERE clause that finds a row by its key and the given columns, each
-    // holding the value as read here.
-    QString whereClause(const std::vector<CellValue> &read, const QList<int> &compared, QVariantList *values) const;
-    // What is stored now for a row that an update or delete no longer found.
-    WriteConflict conflictFor(const Row &row, bool deleting) const;
-    // The values the database holds for the row in this transaction.
+    bool writePending(RowWriter &writer);
     static const std::vector<CellValue> &asWritten(const Row &row);
-    bool runWrite(const QString &sql, const QVariantList &values);
     void retrieveChildren();
     void restoreFiltered();
 
@@ -296,7 +288,6 @@ private:
     std::map<QString, bool> m_visible;
     std::shared_ptr<DataViewImporter> m_importer;
     std::function<void(const WriteConflict &)> m_conflictHandler;
-    std::optional<WriteConflict> m_conflict;
     QPointer<QObject> m_owner;
     long m_currentRow = 0;
     int m_currentColumn = 1;

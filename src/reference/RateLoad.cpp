@@ -1,7 +1,6 @@
 #include "RateLoad.h"
 
 #include "Connection.h"
-#include "DataViewBuffer.h"
 #include "DbfReader.h"
 #include "Definitions.h"
 #include "Globals.h"
@@ -44,9 +43,9 @@ QString databaseError(const Connection &sqlca)
 struct RateLoad::Loading
 {
     QString path;
-    // The loader's row buffer: it knows the columns and how a value is stored
-    // in each; the rows themselves stream past it.
-    const DataViewBuffer dw_currates{Definitions::d_currates()};
+    // The rate table's columns and how a value is stored in each; the rows
+    // themselves stream past into the inserter.
+    const std::shared_ptr<const DataViewDefinition> d_currates = Definitions::d_currates();
     DbfReader reader;
     int yearColumn = -1;
     std::vector<int> keyColumns;
@@ -166,7 +165,7 @@ bool RateLoad::prepare(const QString &path)
     Loading &loading = *m_loading;
     loading.path = path;
     status(RateLoadText::retrieving);
-    const DataViewDefinition &d_currates = loading.dw_currates.definition();
+    const DataViewDefinition &d_currates = *loading.d_currates;
     const qsizetype columnCount = d_currates.columns.size();
 
     if (!loading.reader.open(path))
@@ -218,7 +217,7 @@ bool RateLoad::prepare(const QString &path)
     loading.total = loading.reader.recordCount();
     if (m_progress)
         m_progress(0, loading.total);
-    loading.converter = std::make_unique<RateValueConverter>(loading.dw_currates);
+    loading.converter = std::make_unique<RateValueConverter>(*loading.d_currates);
     loading.row.resize(static_cast<size_t>(columnCount));
     return true;
 }
@@ -241,7 +240,7 @@ RateLoad::Step RateLoad::loadRecord()
 {
     Loading &loading = *m_loading;
     DbfReader &reader = loading.reader;
-    const DataViewDefinition &d_currates = loading.dw_currates.definition();
+    const DataViewDefinition &d_currates = *loading.d_currates;
     const QString &path = loading.path;
     std::vector<CellValue> &row = loading.row;
     const DbfReader::Next next = reader.next(&loading.record);
@@ -268,9 +267,9 @@ RateLoad::Step RateLoad::loadRecord()
             .arg(name.isEmpty() ? QString::number(i + 1) : name);
     };
     for (qsizetype i = 0; i < qsizetype(row.size()); ++i) {
-        const DataViewBuffer::ItemResult fits = loading.converter->convert(int(i), loading.record.at(i), &row[size_t(i)]);
-        if (!fits) {
-            fileFailure(QStringLiteral("%1: %2").arg(field(i), fits.message));
+        if (const std::optional<QString> refusal =
+                loading.converter->convert(int(i), loading.record.at(i), &row[size_t(i)])) {
+            fileFailure(QStringLiteral("%1: %2").arg(field(i), *refusal));
             return Step::Failed;
         }
     }

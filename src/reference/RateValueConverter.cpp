@@ -1,5 +1,7 @@
 #include "RateValueConverter.h"
 
+#include "ValueConversion.h"
+
 namespace {
 
 // A file of ever new values gains nothing from remembering them all.
@@ -48,14 +50,14 @@ std::optional<std::int32_t> plainYear(const QString &text)
 
 } // namespace
 
-RateValueConverter::RateValueConverter(const DataViewBuffer &buffer)
-    : m_buffer(buffer), m_known(size_t(buffer.definition().columns.size()))
+RateValueConverter::RateValueConverter(const DataViewDefinition &definition)
+    : m_definition(definition), m_known(size_t(definition.columns.size()))
 {
 }
 
-DataViewBuffer::ItemResult RateValueConverter::convert(int column, const CellValue &value, CellValue *stored)
+std::optional<QString> RateValueConverter::convert(int column, const CellValue &value, CellValue *stored)
 {
-    const DataViewColumn &type = m_buffer.definition().columns.at(column);
+    const DataViewColumn &type = m_definition.columns.at(column);
     if (value.kind() == CellValue::Kind::Text && type.type == DataViewColumn::Type::Text
         && (type.width <= 0 || value.toText().size() <= type.width)) {
         *stored = value;
@@ -63,7 +65,7 @@ DataViewBuffer::ItemResult RateValueConverter::convert(int column, const CellVal
     }
     // Text only has its width checked: nothing to remember.
     if (value.kind() != CellValue::Kind::Text || type.type == DataViewColumn::Type::Text)
-        return m_buffer.converted(type, value, stored);
+        return ValueConversion::stored(m_definition, type, value, stored);
     const QString text = value.toText();
     if (type.type == DataViewColumn::Type::Decimal && isStoredDecimalText(text, type.places, type.width)) {
         *stored = value;
@@ -88,9 +90,8 @@ DataViewBuffer::ItemResult RateValueConverter::convert(int column, const CellVal
         known.lastStored = *found;
         return {};
     }
-    const DataViewBuffer::ItemResult fits = m_buffer.converted(type, value, stored);
-    if (!fits)
-        return fits;
+    if (std::optional<QString> refusal = ValueConversion::stored(m_definition, type, value, stored))
+        return refusal;
     if (stored->kind() == CellValue::Kind::Decimal)
         *stored = stored->toText();
     if (known.values.size() >= knownLimit)

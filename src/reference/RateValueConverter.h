@@ -1,23 +1,26 @@
 #pragma once
 
-#include "DataViewBuffer.h"
+#include "CellValue.h"
+#include "DataViewDefinition.h"
 
 #include <QHash>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // Converts the values of a rate file to the column types of the rate table
-// as the loader's buffer stores them, each distinct number of a column once: a
+// as ValueConversion::stored() does, each distinct number of a column once: a
 // rate file repeats its years, coverages and yield bands on row after row.
 // Numbers already in the form the column stores skip the conversion. Decimals
 // come back as their exact text, which is how they are bound.
 class RateValueConverter
 {
 public:
-    explicit RateValueConverter(const DataViewBuffer &buffer);
+    explicit RateValueConverter(const DataViewDefinition &definition);
 
-    DataViewBuffer::ItemResult convert(int column, const CellValue &value, CellValue *stored);
+    // Why the value does not fit the column (numbered from 0), or nothing.
+    std::optional<QString> convert(int column, const CellValue &value, CellValue *stored);
 
 private:
     struct Known
@@ -27,6 +30,6 @@ private:
         CellValue lastStored;
     };
 
-    const DataViewBuffer &m_buffer;
+    const DataViewDefinition &m_definition;
     std::vector<Known> m_known;
 };

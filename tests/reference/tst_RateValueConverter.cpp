@@ -1,9 +1,9 @@
 // The rate file's values converted to the rate table's columns: numbers
 // already in stored form take a short way, and every value must come out as
-// the loader's buffer would store it.
-#include "DataViewBuffer.h"
+// the rate table's column stores it.
 #include "Definitions.h"
 #include "RateValueConverter.h"
+#include "ValueConversion.h"
 
 #include <QTest>
 
@@ -12,11 +12,11 @@ class RateValueConverterTest : public QObject
     Q_OBJECT
 
 private slots:
-    void storesAsTheBuffer_data();
-    void storesAsTheBuffer();
+    void storesAsTheColumn_data();
+    void storesAsTheColumn();
 };
 
-void RateValueConverterTest::storesAsTheBuffer_data()
+void RateValueConverterTest::storesAsTheColumn_data()
 {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("text");
@@ -53,22 +53,22 @@ void RateValueConverterTest::storesAsTheBuffer_data()
 }
 
 // Twice each, as a repeated value may be remembered from its first time.
-void RateValueConverterTest::storesAsTheBuffer()
+void RateValueConverterTest::storesAsTheColumn()
 {
     QFETCH(QString, column);
     QFETCH(QString, text);
     QFETCH(QString, stored);
-    const DataViewBuffer buffer(Definitions::d_currates());
-    const int index = buffer.definition().columnIndex(column);
+    const std::shared_ptr<const DataViewDefinition> d_currates = Definitions::d_currates();
+    const int index = d_currates->columnIndex(column);
     QVERIFY(index >= 0);
     CellValue expected;
-    const bool fits = bool(buffer.converted(buffer.definition().columns.at(index), text, &expected));
+    const bool fits = !ValueConversion::stored(*d_currates, d_currates->columns.at(index), text, &expected);
     QCOMPARE(fits, !stored.isNull());
-    RateValueConverter converter(buffer);
+    RateValueConverter converter(*d_currates);
     for (int time = 0; time < 2; ++time) {
         CellValue value;
-        const DataViewBuffer::ItemResult result = converter.convert(index, text, &value);
-        QCOMPARE(bool(result), fits);
+        const std::optional<QString> refusal = converter.convert(index, text, &value);
+        QCOMPARE(!refusal, fits);
         if (!fits)
             continue;
         QCOMPARE(value.toText(), stored);
