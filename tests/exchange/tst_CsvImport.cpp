@@ -329,9 +329,9 @@ void CsvImportTest::fileOfManyBlocksBadAtItsEnd_data()
     QTest::addColumn<QString>("reason");
     for (const QString &backend : TestDatabase::backends()) {
         QTest::newRow(qPrintable("bad value/" + backend))
-            << backend << QByteArray("9,112,46,017,-1,0,0,0,0") << "liability" << "You must enter 0 or a number > 0";
+            << backend << QByteArray("1991,111,46,017,-1,0,0,0,0") << "liability" << "You must enter 0 or a number > 0";
         QTest::newRow(qPrintable("key of the first line again/" + backend))
-            << backend << QByteArray("1,111,46,017,5,0,0,0,0") << "year, ssn_taxid, stat_code, county_code"
+            << backend << QByteArray("1990,111,46,017,5,0,0,0,0") << "year, ssn_taxid, stat_code, county_code"
             << "line 2 has the same key";
     }
 }
@@ -348,26 +348,40 @@ void CsvImportTest::fileOfManyBlocksBadAtItsEnd()
     QVERIFY(fixture.ready);
     QByteArray content = "year,ssn_taxid,stat_code,county_code,liability,premium,indemnity,acres_plt,yield\r\n";
     long line = 1;
-    int year = 3000; // past the fixture's 2019
+    long goodRows = 0;
+    long spread = 0;
     const auto add = [&](const QByteArray &text) {
         content += text;
         ++line;
     };
-    const auto addYear = [&]() { add(QByteArray::number(year++) + ",111,46,017,40000.10,2000.50,1125.00,150.25,90.10\r\n"); };
+    // Crop years of the allowed range, spread over producers of their own.
+    const int yearsEach = 100;
+    const auto addYear = [&]() {
+        const long n = spread++;
+        ++goodRows;
+        const QByteArray ssn = QByteArray::number(5000 + n / yearsEach);
+        if (n % yearsEach == 0)
+            QVERIFY(fixture.db.exec(QStringLiteral("INSERT INTO producer_info (ssn_taxid, state_code, county_code) "
+                                                   "VALUES ('%1', '46', '017')")
+                                        .arg(QString::fromLatin1(ssn))));
+        add(QByteArray::number(1900 + n % yearsEach) + "," + ssn + ",46,017,40000.10,2000.50,1125.00,150.25,90.10\r\n");
+    };
     const qsizetype rowBytes = 64 * 1024;
-    add("1,111,46,017,1,0,0,0,0\r\n");
+    add("1990,111,46,017,1,0,0,0,0\r\n");
+    ++goodRows;
     while (content.size() < rowBytes)
         addYear();
     // Blank lines up to the line whose CR is the first block's last byte and
     // its LF the second's first.
-    const QByteArray split = QByteArray::number(year++) + ",111,46,017,1,2,3,4,5";
+    const QByteArray split = "1992,111,46,017,1,2,3,4,5";
     while (content.size() + split.size() < CsvReader::blockSize - 1)
         add("\n");
     add(split + "\r\n");
+    ++goodRows;
     QCOMPARE(content.at(CsvReader::blockSize - 1), '\r');
     while (content.size() < CsvReader::blockSize + rowBytes)
         addYear();
-    const long goodRows = year - 3000 + 1;
+    QVERIFY(fixture.db.connection().commit());
     const QString path = fixture.file(content + lastLine);
     const QStringList before = fixture.history();
 
@@ -388,7 +402,7 @@ void CsvImportTest::fileOfManyBlocksBadAtItsEnd()
     QVERIFY2(mended.succeeded(), problemsText(mended));
     QCOMPARE(mended.inserted, goodRows);
     QCOMPARE(rows(fixture.db.connection(), "SELECT COUNT(*) FROM farm_info"),
-             QStringList{QString::number(goodRows + 1)});
+             QStringList{QString::number(goodRows + before.size())});
     if (sqlite)
         QCOMPARE(rows(fixture.db.connection(), "PRAGMA foreign_keys"), QStringList{"1"});
 }
