@@ -120,11 +120,11 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
     const QStringList &notANumber = retrieval.notANumber();
 
     emit aboutToReset();
-    m_rows = std::move(fetched);
-    m_deleted.clear();
-    m_filtered.clear();
-    m_filteredAt.clear();
-    m_currentRow = m_rows.empty() ? 0 : 1;
+    m_store.rows = std::move(fetched);
+    m_store.deleted.clear();
+    m_store.filtered.clear();
+    m_store.filteredAt.clear();
+    m_currentRow = m_store.rows.empty() ? 0 : 1;
     m_clickedRow = 0;
     m_retrieved = true;
     emit resetDone();
@@ -144,18 +144,18 @@ long DataViewBuffer::retrieve(const QStringList &arguments)
 
 long DataViewBuffer::rowcount() const
 {
-    return long(m_rows.size());
+    return long(m_store.rows.size());
 }
 
 long DataViewBuffer::deletedcount() const
 {
-    return long(m_deleted.size());
+    return long(m_store.deleted.size());
 }
 
 long DataViewBuffer::modifiedcount() const
 {
     long count = 0;
-    for (const std::vector<Row> *rows : {&m_rows, &m_filtered}) {
+    for (const std::vector<Row> *rows : {&m_store.rows, &m_store.filtered}) {
         for (const Row &row : *rows) {
             if (row.status == RowStatus::DataModified || row.status == RowStatus::NewModified)
                 ++count;
@@ -220,10 +220,10 @@ int DataViewBuffer::setcolumn(const QString &column)
 int DataViewBuffer::selectrow(long row, bool on)
 {
     if (row == 0) {
-        for (Row &each : m_rows)
+        for (Row &each : m_store.rows)
             each.selected = on;
     } else if (validRow(row)) {
-        m_rows[size_t(row - 1)].selected = on;
+        m_store.rows[size_t(row - 1)].selected = on;
     } else {
         return -1;
     }
@@ -233,7 +233,7 @@ int DataViewBuffer::selectrow(long row, bool on)
 
 bool DataViewBuffer::isSelected(long row) const
 {
-    return validRow(row) && m_rows[size_t(row - 1)].selected;
+    return validRow(row) && m_store.rows[size_t(row - 1)].selected;
 }
 
 void DataViewBuffer::setClickedRow(long row)
@@ -265,14 +265,14 @@ CellValue DataViewBuffer::value(const Row &row, const QString &column) const
 
 CellValue DataViewBuffer::getitem(long row, const QString &column) const
 {
-    return validRow(row) ? value(m_rows[size_t(row - 1)], column) : CellValue();
+    return validRow(row) ? value(m_store.rows[size_t(row - 1)], column) : CellValue();
 }
 
 CellValue DataViewBuffer::getitem(long row, int column) const
 {
     if (!validRow(row) || column < 1 || column > m_definition.columns.size())
         return {};
-    return m_rows[size_t(row - 1)].values[size_t(column - 1)];
+    return m_store.rows[size_t(row - 1)].values[size_t(column - 1)];
 }
 
 QString DataViewBuffer::getitemstring(long row, const QString &column) const
@@ -338,7 +338,7 @@ DataViewBuffer::ItemResult DataViewBuffer::refusedToOperator(const QString &mess
 
 DataViewBuffer::ItemResult DataViewBuffer::store(long row, int column, const CellValue &value)
 {
-    Row &target = m_rows[size_t(row - 1)];
+    Row &target = m_store.rows[size_t(row - 1)];
     if (target.status == RowStatus::NotModified || target.status == RowStatus::DataModified) {
         if (!target.original)
             target.original = std::make_unique<std::vector<CellValue>>(target.values);
@@ -393,7 +393,7 @@ DataViewBuffer::ItemResult DataViewBuffer::setitemFromOperator(long row, int num
 
 DataViewBuffer::RowStatus DataViewBuffer::getitemstatus(long row) const
 {
-    return validRow(row) ? m_rows[size_t(row - 1)].status : RowStatus::NotModified;
+    return validRow(row) ? m_store.rows[size_t(row - 1)].status : RowStatus::NotModified;
 }
 
 CellValue DataViewBuffer::getitemoriginal(long row, const QString &column) const
@@ -401,7 +401,7 @@ CellValue DataViewBuffer::getitemoriginal(long row, const QString &column) const
     const int index = columnIndex(column);
     if (!validRow(row) || index < 0)
         return {};
-    const Row &source = m_rows[size_t(row - 1)];
+    const Row &source = m_store.rows[size_t(row - 1)];
     if (source.status == RowStatus::New || source.status == RowStatus::NewModified)
         return {};
     return source.original ? (*source.original)[size_t(index)] : source.values[size_t(index)];
@@ -415,7 +415,7 @@ long DataViewBuffer::insertrow(long beforeRow)
     Row row;
     row.values.resize(size_t(m_definition.columns.size()));
     emit aboutToInsertRow(number);
-    m_rows.insert(m_rows.begin() + (number - 1), std::move(row));
+    m_store.rows.insert(m_store.rows.begin() + (number - 1), std::move(row));
     if (m_currentRow >= number)
         ++m_currentRow;
     if (m_clickedRow >= number)
@@ -433,10 +433,10 @@ int DataViewBuffer::deleterow(long row)
     if (!validRow(number))
         return -1;
     emit aboutToRemoveRow(number);
-    Row removed = std::move(m_rows[size_t(number - 1)]);
-    m_rows.erase(m_rows.begin() + (number - 1));
+    Row removed = std::move(m_store.rows[size_t(number - 1)]);
+    m_store.rows.erase(m_store.rows.begin() + (number - 1));
     if (removed.status == RowStatus::NotModified || removed.status == RowStatus::DataModified)
-        m_deleted.push_back(std::move(removed));
+        m_store.deleted.push_back(std::move(removed));
     const long previousCurrent = m_currentRow;
     if (m_currentRow > number || m_currentRow > rowcount())
         --m_currentRow;
@@ -453,31 +453,27 @@ int DataViewBuffer::deleterow(long row)
 void DataViewBuffer::reset()
 {
     emit aboutToReset();
-    m_rows.clear();
-    m_deleted.clear();
-    m_filtered.clear();
-    m_filteredAt.clear();
+    m_store.rows.clear();
+    m_store.deleted.clear();
+    m_store.filtered.clear();
+    m_store.filteredAt.clear();
     m_currentRow = 0;
     m_clickedRow = 0;
     emit resetDone();
     emit currentRowChanged(0);
 }
 
-const std::vector<CellValue> &DataViewBuffer::asWritten(const Row &row)
-{
-    return row.original ? *row.original : row.values;
-}
 
 bool DataViewBuffer::writePending(RowWriter &writer)
 {
-    for (const Row &row : m_deleted) {
-        if (!writer.remove(asWritten(row), row.values))
+    for (const Row &row : m_store.deleted) {
+        if (!writer.remove(RowStore::asWritten(row), row.values))
             return false;
     }
     // Rows set aside by a filter are written like those in sight.
     const auto pendingRows = [this](RowStatus status) {
         std::vector<const Row *> rows;
-        for (const std::vector<Row> *set : {&m_rows, &m_filtered}) {
+        for (const std::vector<Row> *set : {&m_store.rows, &m_store.filtered}) {
             for (const Row &row : *set) {
                 if (row.status == status)
                     rows.push_back(&row);
@@ -486,7 +482,7 @@ bool DataViewBuffer::writePending(RowWriter &writer)
         return rows;
     };
     for (const Row *row : pendingRows(RowStatus::DataModified)) {
-        if (!writer.change(asWritten(*row), row->values))
+        if (!writer.change(RowStore::asWritten(*row), row->values))
             return false;
     }
     for (const Row *row : pendingRows(RowStatus::NewModified)) {
@@ -570,7 +566,7 @@ bool DataViewBuffer::checkParents(bool report)
     // A new row, or one moved to another parent, needs that parent; each
     // parent is asked for once.
     std::vector<std::pair<std::vector<CellValue>, QStringList>> parents;
-    for (const std::vector<Row> *set : {&m_rows, &m_filtered}) {
+    for (const std::vector<Row> *set : {&m_store.rows, &m_store.filtered}) {
         for (const Row &row : *set) {
             if (row.status != RowStatus::NewModified && row.status != RowStatus::DataModified)
                 continue;
@@ -578,7 +574,7 @@ bool DataViewBuffer::checkParents(bool report)
             bool moved = row.status == RowStatus::NewModified;
             for (int index : ours) {
                 parent.push_back(row.values[size_t(index)]);
-                moved = moved || !row.values[size_t(index)].sameAs(asWritten(row)[size_t(index)]);
+                moved = moved || !row.values[size_t(index)].sameAs(RowStore::asWritten(row)[size_t(index)]);
             }
             if (!moved)
                 continue;
@@ -647,17 +643,7 @@ bool DataViewBuffer::checkParents(bool report)
 
 void DataViewBuffer::resetupdate()
 {
-    m_deleted.clear();
-    m_deletedUncommitted.clear();
-    for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
-        for (Row &row : *rows) {
-            row.uncommitted.reset();
-            if (row.status == RowStatus::New)
-                continue;
-            row.status = RowStatus::NotModified;
-            row.original.reset();
-        }
-    }
+    m_store.markSaved();
 }
 
 int DataViewBuffer::update()
@@ -671,92 +657,26 @@ void DataViewBuffer::keepWrittenUntilCommit()
 {
     if (!hasPendingChanges())
         return;
-    // Remember, for each written row, what it was at the last commit; a row
-    // written twice before a commit keeps what it was before the first write.
-    for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
-        for (Row &row : *rows) {
-            if (row.uncommitted || (row.status != RowStatus::DataModified && row.status != RowStatus::NewModified))
-                continue;
-            row.uncommitted = std::make_unique<Committed>(Committed{
-                row.status, row.status == RowStatus::DataModified ? (row.original ? *row.original : row.values)
-                                                                  : std::vector<CellValue>()});
-        }
-    }
-    for (Row &row : m_deleted) {
-        // A row that only this transaction added leaves nothing to delete again.
-        if (row.uncommitted && row.uncommitted->status == RowStatus::NewModified)
-            continue;
-        if (row.uncommitted)
-            row.original = std::make_unique<std::vector<CellValue>>(row.uncommitted->original);
-        m_deletedUncommitted.push_back(std::move(row));
-    }
-    m_deleted.clear();
-    for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
-        for (Row &row : *rows) {
-            if (row.status == RowStatus::New)
-                continue;
-            row.status = RowStatus::NotModified;
-            row.original.reset();
-        }
-    }
+    m_store.keepWrittenUntilCommit();
     m_connection->awaitCommit(this);
 }
 
 bool DataViewBuffer::hasUncommittedWrites() const
 {
-    if (!m_deletedUncommitted.empty())
-        return true;
-    for (const std::vector<Row> *rows : {&m_rows, &m_filtered, &m_deleted}) {
-        for (const Row &row : *rows) {
-            if (row.uncommitted)
-                return true;
-        }
-    }
-    return false;
+    return m_store.hasUncommittedWrites();
 }
 
 void DataViewBuffer::uncommittedWritesCommitted()
 {
     const bool had = hasUncommittedWrites();
-    m_deletedUncommitted.clear();
-    for (std::vector<Row> *rows : {&m_rows, &m_filtered, &m_deleted}) {
-        for (Row &row : *rows)
-            row.uncommitted.reset();
-    }
+    m_store.forgetUncommittedWrites();
     if (had)
         emit uncommittedWritesSaved();
 }
 
 void DataViewBuffer::uncommittedWritesLost()
 {
-    for (std::vector<Row> *rows : {&m_rows, &m_filtered}) {
-        for (Row &row : *rows) {
-            if (!row.uncommitted)
-                continue;
-            if (row.uncommitted->status == RowStatus::NewModified) {
-                row.status = RowStatus::NewModified;
-                row.original.reset();
-            } else {
-                row.original = std::make_unique<std::vector<CellValue>>(std::move(row.uncommitted->original));
-                row.status = RowStatus::DataModified;
-            }
-            row.uncommitted.reset();
-        }
-    }
-    // Deleted since the write: the database still holds what it held at the commit.
-    std::vector<Row> stillStored;
-    for (Row &row : m_deleted) {
-        if (row.uncommitted && row.uncommitted->status == RowStatus::NewModified)
-            continue;
-        if (row.uncommitted)
-            row.original = std::make_unique<std::vector<CellValue>>(std::move(row.uncommitted->original));
-        row.uncommitted.reset();
-        stillStored.push_back(std::move(row));
-    }
-    for (Row &row : m_deletedUncommitted)
-        stillStored.push_back(std::move(row));
-    m_deleted = std::move(stillStored);
-    m_deletedUncommitted.clear();
+    m_store.restoreUncommittedWrites();
 }
 
 bool DataViewBuffer::takeBackUncommittedWrites()
@@ -769,7 +689,7 @@ bool DataViewBuffer::takeBackUncommittedWrites()
     // changed go back to what was committed; then rows deleted come back.
     std::vector<const Row *> added;
     std::vector<const Row *> changed;
-    for (const std::vector<Row> *rows : {&m_rows, &m_filtered, &m_deleted}) {
+    for (const std::vector<Row> *rows : {&m_store.rows, &m_store.filtered, &m_store.deleted}) {
         for (const Row &row : *rows) {
             if (row.uncommitted)
                 (row.uncommitted->status == RowStatus::NewModified ? added : changed).push_back(&row);
@@ -778,11 +698,11 @@ bool DataViewBuffer::takeBackUncommittedWrites()
     {
         RowWriter writer(m_definition, *m_connection);
         for (const Row *row : added)
-            ok = ok && writer.takeBackAdded(asWritten(*row));
+            ok = ok && writer.takeBackAdded(RowStore::asWritten(*row));
         for (const Row *row : changed)
-            ok = ok && writer.takeBackChanged(asWritten(*row), row->uncommitted->original);
-        for (const Row &row : m_deletedUncommitted)
-            ok = ok && writer.takeBackDeleted(asWritten(row));
+            ok = ok && writer.takeBackChanged(RowStore::asWritten(*row), row->uncommitted->original);
+        for (const Row &row : m_store.deletedUncommitted)
+            ok = ok && writer.takeBackDeleted(RowStore::asWritten(row));
     }
     if (!ok || !savepoint.release()) {
         savepoint.rollback();
@@ -791,59 +711,38 @@ bool DataViewBuffer::takeBackUncommittedWrites()
                                 .arg(m_definition.updateTable));
         return false;
     }
-    m_deletedUncommitted.clear();
-    for (std::vector<Row> *rows : {&m_rows, &m_filtered, &m_deleted}) {
-        for (Row &row : *rows)
-            row.uncommitted.reset();
-    }
+    m_store.forgetUncommittedWrites();
     m_connection->recordSuccess();
     return true;
 }
 
 bool DataViewBuffer::hasPendingChanges() const
 {
-    return !m_deleted.empty() || modifiedcount() > 0;
+    return !m_store.deleted.empty() || modifiedcount() > 0;
 }
 
-void DataViewBuffer::restoreFiltered()
-{
-    if (m_filtered.empty())
-        return;
-    std::vector<Row> whole;
-    whole.reserve(m_rows.size() + m_filtered.size());
-    size_t shown = 0;
-    size_t aside = 0;
-    while (shown < m_rows.size() || aside < m_filtered.size()) {
-        const bool asideNext = aside < m_filtered.size()
-                               && (shown == m_rows.size() || m_filteredAt[aside] <= long(whole.size()));
-        whole.push_back(std::move(asideNext ? m_filtered[aside++] : m_rows[shown++]));
-    }
-    m_rows = std::move(whole);
-    m_filtered.clear();
-    m_filteredAt.clear();
-}
 
 long DataViewBuffer::filter(const std::function<bool(long row)> &keep)
 {
     emit aboutToReset();
-    restoreFiltered();
-    std::vector<bool> kept(m_rows.size(), true);
+    m_store.restoreFiltered();
+    std::vector<bool> kept(m_store.rows.size(), true);
     if (keep) {
-        for (size_t i = 0; i < m_rows.size(); ++i)
+        for (size_t i = 0; i < m_store.rows.size(); ++i)
             kept[i] = keep(long(i) + 1);
     }
     std::vector<Row> shown;
-    shown.reserve(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i) {
+    shown.reserve(m_store.rows.size());
+    for (size_t i = 0; i < m_store.rows.size(); ++i) {
         if (kept[i]) {
-            shown.push_back(std::move(m_rows[i]));
+            shown.push_back(std::move(m_store.rows[i]));
         } else {
-            m_filtered.push_back(std::move(m_rows[i]));
-            m_filteredAt.push_back(long(i));
+            m_store.filtered.push_back(std::move(m_store.rows[i]));
+            m_store.filteredAt.push_back(long(i));
         }
     }
-    m_rows = std::move(shown);
-    m_currentRow = m_rows.empty() ? 0 : 1;
+    m_store.rows = std::move(shown);
+    m_currentRow = m_store.rows.empty() ? 0 : 1;
     m_clickedRow = 0;
     emit resetDone();
     emit currentRowChanged(m_currentRow);
@@ -852,7 +751,7 @@ long DataViewBuffer::filter(const std::function<bool(long row)> &keep)
 
 long DataViewBuffer::filteredcount() const
 {
-    return long(m_filtered.size());
+    return long(m_store.filtered.size());
 }
 
 DataViewBuffer *DataViewBuffer::getchild(const QString &column)
@@ -873,7 +772,7 @@ long DataViewBuffer::find(const QString &column, const CellValue &sought, long f
     const QString wantedText = wanted.toText();
     const Decimal wantedNumber = wanted.toDecimal();
     const auto matches = [&](long row) {
-        const CellValue cell = value(m_rows[size_t(row - 1)], column);
+        const CellValue cell = value(m_store.rows[size_t(row - 1)], column);
         if (cell.isNull())
             return false;
         if (isText || cell.kind() == CellValue::Kind::Text)
@@ -932,7 +831,7 @@ Decimal DataViewBuffer::total(const QString &name) const
     if (!definition)
         return {};
     Decimal sum;
-    for (const Row &row : m_rows) {
+    for (const Row &row : m_store.rows) {
         const Decimal item = value(row, definition->column).toDecimal();
         if (item.isNull())
             continue;
@@ -1002,7 +901,7 @@ long DataViewBuffer::importfile(const QString &path)
         return 0;
     emit aboutToReset();
     for (Row &row : imported)
-        m_rows.push_back(std::move(row));
+        m_store.rows.push_back(std::move(row));
     emit resetDone();
     return long(imported.size());
 }

@@ -4,6 +4,7 @@
 #include "DataViewDefinition.h"
 #include "DisplayFormat.h"
 #include "RowSource.h"
+#include "RowStore.h"
 #include "WriteConflict.h"
 
 #include <QHash>
@@ -32,7 +33,7 @@ class DataViewBuffer : public QObject, public RowSource
     Q_OBJECT
 
 public:
-    enum class RowStatus { New, NewModified, NotModified, DataModified };
+    using RowStatus = RowStore::Status;
 
     // Outcome of storing a value: refused values leave the row unchanged and
     // say why, naming the column.
@@ -235,23 +236,7 @@ signals:
     void uncommittedWritesSaved();
 
 private:
-    // What a row written by update() was as of the last commit: should the
-    // transaction be lost before its commit, the row is pending again.
-    struct Committed
-    {
-        RowStatus status;
-        std::vector<CellValue> original; // empty for a new row
-    };
-
-    struct Row
-    {
-        std::vector<CellValue> values;
-        // The values as retrieved, kept from the first change of a retrieved row.
-        std::unique_ptr<std::vector<CellValue>> original;
-        RowStatus status = RowStatus::New;
-        bool selected = false;
-        std::unique_ptr<Committed> uncommitted;
-    };
+    using Row = RowStore::Row;
 
     bool validRow(long row) const;
     // The column's position, through an index made once: a bulk import looks
@@ -266,9 +251,7 @@ private:
     void reportDatabaseError(const QString &what) const;
     void reportConflict(const WriteConflict &conflict) const;
     bool writePending(RowWriter &writer);
-    static const std::vector<CellValue> &asWritten(const Row &row);
     void retrieveChildren();
-    void restoreFiltered();
 
     DataViewDefinition m_definition;
     QHash<QString, int> m_columnIndexes;
@@ -276,13 +259,7 @@ private:
     std::vector<const DataViewField *> m_columnFields;
     std::vector<const DataViewValidation *> m_columnRules;
     Connection *m_connection = nullptr;
-    std::vector<Row> m_rows;
-    std::vector<Row> m_deleted;
-    // Rows deleted by update() whose delete awaits the commit.
-    std::vector<Row> m_deletedUncommitted;
-    // Rows set aside by filter(), each with its place in the whole set.
-    std::vector<Row> m_filtered;
-    std::vector<long> m_filteredAt;
+    RowStore m_store;
     std::map<QString, std::unique_ptr<DataViewBuffer>> m_children;
     std::map<QString, QString> m_texts;
     std::map<QString, bool> m_visible;

@@ -90,9 +90,10 @@ bool RowRetrieval::fetchRows(QSqlQuery &query, Connection &connection, const QSt
     }
     const qsizetype columnCount = m_definition.columns.size();
     if (ok && query.record().count() != columnCount) {
-        connection.recordError(QStringLiteral("-1"), QStringLiteral("the query gives %1 columns, the definition names %2")
-                                                         .arg(query.record().count())
-                                                         .arg(columnCount));
+        connection.recordError(QStringLiteral("-1"),
+                               QStringLiteral("the query gives %1 columns, the definition names %2")
+                                   .arg(query.record().count())
+                                   .arg(columnCount));
         return false;
     }
     while (ok && query.next()) {

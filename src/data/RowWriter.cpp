@@ -103,10 +103,9 @@ bool RowWriter::runOnRow(const QString &sql, const QVariantList &values, const s
         return false;
     }
     // A key must name one row: anything else would change rows nobody touched.
-    m_connection.recordError(QStringLiteral("-1"),
-                             QStringLiteral("the key %2 names %3 rows of %1, so none of them was written")
-                                 .arg(table, key)
-                                 .arg(affected));
+    m_connection.recordError(
+        QStringLiteral("-1"),
+        QStringLiteral("the key %2 names %3 rows of %1, so none of them was written").arg(table, key).arg(affected));
     return false;
 }
 
@@ -114,8 +113,8 @@ bool RowWriter::remove(const std::vector<CellValue> &read, const std::vector<Cel
 {
     // A deleted row is found by every value it was read with.
     QVariantList bound;
-    const QString sql =
-        QStringLiteral("DELETE FROM ") + m_definition.updateTable + whereClause(read, m_written, &bound);
+    const QString sql = QStringLiteral("DELETE FROM ") + m_definition.updateTable
+                        + whereClause(read, m_written, &bound);
     if (runOnRow(sql, bound, &read, values, true))
         return true;
     m_failedRow = QStringLiteral("deleting the row with key %1").arg(keyText(read));

@@ -31,7 +31,7 @@ Decimal powerOfTen(int exponent)
         return made;
     }();
     return exponent >= 0 && exponent < int(powers.size()) ? powers[size_t(exponent)]
-                                                           : Decimal::fromString(QStringLiteral("1E%1").arg(exponent));
+                                                          : Decimal::fromString(QStringLiteral("1E%1").arg(exponent));
 }
 
 // The same, carrying the places of the value it bounds: decimals of one

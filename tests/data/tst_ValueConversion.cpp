@@ -105,9 +105,8 @@ void ValueConversionTest::entered()
     RecordingMessages messages;
 
     CellValue value(QStringLiteral("before"));
-    const std::optional<QString> given =
-        ValueConversion::entered(*definition, index, definition->field(column), definition->validation(column), typed,
-                                 &value);
+    const std::optional<QString> given = ValueConversion::entered(*definition, index, definition->field(column),
+                                                                  definition->validation(column), typed, &value);
     verifyGiven(given, value, stored, refusal);
     if (QTest::currentTestFailed())
         return;
@@ -139,8 +138,8 @@ void ValueConversionTest::stored_data()
     QTest::newRow("text within the width") << "name" << CellValue(QStringLiteral("Annie")) << "Annie" << QString();
     QTest::newRow("text over the width") << "name" << CellValue(QStringLiteral("Annabel")) << QString()
                                          << "Name takes at most 5 characters; \"Annabel\" has 7.";
-    QTest::newRow("decimal rounded half away") << "amount" << CellValue(Decimal::fromString(QStringLiteral("-0.005")))
-                                               << "-0.01" << QString();
+    QTest::newRow("decimal rounded half away")
+        << "amount" << CellValue(Decimal::fromString(QStringLiteral("-0.005"))) << "-0.01" << QString();
     QTest::newRow("year from a decimal") << "year" << CellValue(Decimal(2026)) << "2026" << QString();
     QTest::newRow("null stays null") << "amount" << CellValue() << QString() << QString();
 }
@@ -155,8 +154,8 @@ void ValueConversionTest::stored()
     const std::shared_ptr<const DataViewDefinition> definition = fixture();
     RecordingMessages messages;
     CellValue result(QStringLiteral("before"));
-    const std::optional<QString> given =
-        ValueConversion::stored(*definition, definition->columns.at(definition->columnIndex(column)), value, &result);
+    const std::optional<QString> given = ValueConversion::stored(
+        *definition, definition->columns.at(definition->columnIndex(column)), value, &result);
     verifyGiven(given, result, stored, refusal);
     if (QTest::currentTestFailed())
         return;
