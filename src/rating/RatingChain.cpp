@@ -112,11 +112,9 @@ RatingRecord::Walk *RatingChain::walkTo(RatingRecord::Walk RatingRecord::*walk) 
     return m_record ? &(m_record->*walk) : nullptr;
 }
 
-void RatingChain::takeRow(RatingRecord::Walk *walk, long row, const QString &reason,
-                          std::optional<std::int64_t> wholeYield, const Decimal &lossCostRatio) const
+void RatingChain::appendRow(RatingRecord::Walk &walk, long row, const QString &reason,
+                            std::optional<std::int64_t> wholeYield, const Decimal *lossCostRatio) const
 {
-    if (!walk)
-        return;
     RatingRecord::WalkRow taken;
     taken.row = row;
     taken.year = cell(row, yearColumn);
@@ -125,10 +123,11 @@ void RatingChain::takeRow(RatingRecord::Walk *walk, long row, const QString &rea
     taken.liability = cell(row, liabilityColumn);
     taken.indemnity = cell(row, indemnityColumn);
     taken.wholeYield = wholeYield;
-    taken.lossCostRatio = lossCostRatio;
+    if (lossCostRatio)
+        taken.lossCostRatio = *lossCostRatio;
     taken.counted = reason.isNull();
     taken.reason = reason;
-    walk->rows.append(taken);
+    walk.rows.append(taken);
 }
 
 void RatingChain::passRows(RatingRecord::Walk *walk, long fromRow, const QString &reason) const
@@ -189,7 +188,12 @@ void RatingChain::wf_row_functions()
     ii_liab_cnt_curr = 0;
     id_totlcr_curr = Decimal(0);
 
+    static const QString counted;
     static const QString notPlanted = QStringLiteral("not planted");
+    static const QString noYear = QStringLiteral("no year");
+    static const QString newerThanOldest = QStringLiteral("newer than the oldest rate year");
+    static const QString noOldestYear = QStringLiteral("no oldest rate year");
+    static const QString noLiability = QStringLiteral("no liability");
     static const QString beyondPlanted = RatingExplanation::beyondTheLimit(QStringLiteral("planted years"));
     static const QString beyondInsured = RatingExplanation::beyondTheLimit(QStringLiteral("insured years"));
 
@@ -203,7 +207,7 @@ void RatingChain::wf_row_functions()
             ii_totyld_curr = ii_totyld_curr && li_yieldcurr ? std::optional(*ii_totyld_curr + *li_yieldcurr)
                                                             : std::nullopt;
             ++planted;
-            takeRow(walk, row, QString(), li_yieldcurr);
+            takeRow(walk, row, counted, li_yieldcurr);
         } else {
             takeRow(walk, row, notPlanted);
         }
@@ -224,12 +228,9 @@ void RatingChain::wf_row_functions()
             ii_totyld_prev = ii_totyld_prev && li_yieldprev ? std::optional(*ii_totyld_prev + *li_yieldprev)
                                                             : std::nullopt;
             ++planted;
-            takeRow(walk, row, QString(), li_yieldprev);
+            takeRow(walk, row, counted, li_yieldprev);
         } else {
-            takeRow(walk, row,
-                    !year             ? QStringLiteral("no year")
-                    : gl_min_db_year ? QStringLiteral("newer than the oldest rate year")
-                                      : QStringLiteral("no oldest rate year"));
+            takeRow(walk, row, !year ? noYear : gl_min_db_year ? newerThanOldest : noOldestYear);
         }
     }
     ii_prev_plt_cnt = planted;
@@ -240,7 +241,7 @@ void RatingChain::wf_row_functions()
     for (row = rowCount; row != 0 && insured != walkLimit; --row) {
         const auto liability = cell(row, liabilityColumn);
         if (!isPositive(liability)) {
-            takeRow(walk, row, QStringLiteral("no liability"));
+            takeRow(walk, row, noLiability);
             continue;
         }
         ++insured;
@@ -250,7 +251,7 @@ void RatingChain::wf_row_functions()
             ld_lcrcurr = Decimal::fromDouble(*indemnity / *liability);
             id_totlcr_curr = id_totlcr_curr + ld_lcrcurr;
         }
-        takeRow(walk, row, QString(), std::nullopt, ld_lcrcurr);
+        takeRow(walk, row, counted, std::nullopt, &ld_lcrcurr);
     }
     ii_liab_cnt_curr = insured;
     passRows(walk, row, beyondInsured);

@@ -79,9 +79,16 @@ private:
     // that a recalculation without a record only tests a pointer.
     RateMatch *matchTo(RateMatch &match) const;
     RatingRecord::Walk *walkTo(RatingRecord::Walk RatingRecord::*walk) const;
-    // A history row as a walk met it; a null reason means it counted.
+    // A history row as a walk met it; a null reason means it counted. Inline,
+    // so that a walk without a record costs only the test of `walk`.
     void takeRow(RatingRecord::Walk *walk, long row, const QString &reason,
-                 std::optional<std::int64_t> wholeYield = std::nullopt, const Decimal &lossCostRatio = {}) const;
+                 std::optional<std::int64_t> wholeYield = std::nullopt, const Decimal *lossCostRatio = nullptr) const
+    {
+        if (walk)
+            appendRow(*walk, row, reason, wholeYield, lossCostRatio);
+    }
+    void appendRow(RatingRecord::Walk &walk, long row, const QString &reason, std::optional<std::int64_t> wholeYield,
+                   const Decimal *lossCostRatio) const;
     // The rows a walk passed by once it had its years.
     void passRows(RatingRecord::Walk *walk, long fromRow, const QString &reason) const;
 
