@@ -199,7 +199,7 @@ int main(int argc, char *argv[])
                 rows, runs, median(imports), median(shellImports), median(imports) / median(shellImports));
     std::printf("  processor time: import %.0f ms, sqlite3 shell %.0f ms; ratio %.2f\n", median(importProcessor),
                 median(shellProcessor), median(importProcessor) / median(shellProcessor));
-    std::printf("export history of %d rows as CSV: %.0f ms, as XLSX: %.0f ms (goal under 1000 ms)\n", rows,
+    std::printf("export history of %d rows as CSV: %.0f ms, as XLSX: %.0f ms (goal under 2000 ms)\n", rows,
                 median(csvExports), median(xlsxExports));
     std::printf("import producers, %d rows: %.0f ms\n", backupProducers, producerImport);
     std::printf("backup of a database of %d producers, median of %d runs: %.0f ms (goal under 2000 ms)\n",
