@@ -141,18 +141,15 @@ void ProducerWorksheet::setHistoryColumn(const QString &column, const QString &v
 
 QString ProducerWorksheet::producerSubject(const QString &ssn, const QString &state, const QString &county) const
 {
-    QStringList name;
-    for (const char *column : {"first_name", "last_name", "company_name"}) {
-        // The name as read: the producer the database knows.
-        const QString part = (m_header->getitemstatus(il_currrow) == DataViewBuffer::RowStatus::DataModified
-                                  ? m_header->getitemoriginal(il_currrow, QLatin1String(column)).toText()
-                                  : m_header->getitemstring(il_currrow, QLatin1String(column)))
-                                 .trimmed();
-        if (!part.isEmpty())
-            name << part;
-    }
+    // The name as read: the producer the database knows.
+    const bool changed = m_header->getitemstatus(il_currrow) == DataViewBuffer::RowStatus::DataModified;
+    const auto read = [&](const char *column) {
+        return changed ? m_header->getitemoriginal(il_currrow, QLatin1String(column)).toText()
+                       : m_header->getitemstring(il_currrow, QLatin1String(column));
+    };
+    const QString name = RatingRecordLayout::producerName(read("first_name"), read("last_name"), read("company_name"));
     const QString key = QStringLiteral("SSN or tax id %1, state %2, county %3").arg(ssn, state, county);
-    return name.isEmpty() ? key : QStringLiteral("%1 (%2)").arg(name.join(QLatin1Char(' ')), key);
+    return name.isEmpty() ? key : QStringLiteral("%1 (%2)").arg(name, key);
 }
 
 void ProducerWorksheet::conflictMet(const WriteConflict &conflict)
