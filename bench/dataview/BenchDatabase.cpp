@@ -1,6 +1,6 @@
 #include "BenchDatabase.h"
 
-#include "Schema.h"
+#include "data/Schema.h"
 
 #include <QFile>
 #include <QSqlError>

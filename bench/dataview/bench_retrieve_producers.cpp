@@ -2,8 +2,8 @@
 // compares the time with a bare forward-only query loop over the same rows.
 // Goals: under 0.5 s, under 150 MB resident, at most 1.5x the bare loop.
 #include "BenchDatabase.h"
-#include "DataViewBuffer.h"
-#include "Definitions.h"
+#include "data/DataViewBuffer.h"
+#include "data/Definitions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Writes 10,000 changed history rows through the d_farm_info buffer on SQLite.
 // Goal: update() under 1 s.
 #include "BenchDatabase.h"
-#include "DataViewBuffer.h"
-#include "Definitions.h"
+#include "data/DataViewBuffer.h"
+#include "data/Definitions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

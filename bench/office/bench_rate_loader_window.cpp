@@ -4,14 +4,14 @@
 // SQLite databases, in turns. The goal: the window within 10% of the one call.
 //
 // usage: bench_rate_loader_window [ROWS] [RUNS]
-#include "Connection.h"
-#include "DbfWriter.h"
-#include "Messages.h"
-#include "OfficeWindows.h"
-#include "RateFile.h"
-#include "RateLoad.h"
-#include "Savepoint.h"
-#include "Schema.h"
+#include "data/Connection.h"
+#include "reference/DbfWriter.h"
+#include "core/Messages.h"
+#include "office/OfficeWindows.h"
+#include "reference/RateFile.h"
+#include "reference/RateLoad.h"
+#include "data/Savepoint.h"
+#include "data/Schema.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,13 +5,13 @@
 // usage: bench_print [RUNS]
 #include "BenchRatingData.h"
 
-#include "Clock.h"
-#include "Connection.h"
-#include "DataViewBuffer.h"
-#include "Definitions.h"
-#include "Globals.h"
-#include "Printouts.h"
-#include "RatingChain.h"
+#include "core/Clock.h"
+#include "data/Connection.h"
+#include "data/DataViewBuffer.h"
+#include "data/Definitions.h"
+#include "data/Globals.h"
+#include "print/Printouts.h"
+#include "rating/RatingChain.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 // usage: bench_print_all_cli [PRODUCERS]
 #include "BenchRatingData.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 #include <QCoreApplication>
 #include <QDir>

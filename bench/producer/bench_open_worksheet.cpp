@@ -3,11 +3,11 @@
 // selection window opens it. Goal: under 100 ms.
 #include "BenchRatingData.h"
 
-#include "Clock.h"
-#include "Connection.h"
-#include "DataViewBuffer.h"
-#include "Globals.h"
-#include "w_producer_farm_info.h"
+#include "core/Clock.h"
+#include "data/Connection.h"
+#include "data/DataViewBuffer.h"
+#include "data/Globals.h"
+#include "producer/w_producer_farm_info.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

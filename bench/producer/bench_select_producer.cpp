@@ -3,10 +3,10 @@
 // its filter line, one keystroke at a time (each including the repaint).
 // Goals: under 1 s to the first paint, under 50 ms a keystroke.
 #include "BenchDatabase.h"
-#include "DataViewBuffer.h"
-#include "DataViewForm.h"
-#include "DataViewFormView.h"
-#include "w_select_producer.h"
+#include "data/DataViewBuffer.h"
+#include "dataview/DataViewForm.h"
+#include "dataview/DataViewFormView.h"
+#include "producer/w_select_producer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "BenchRatingData.h"
 
-#include "Connection.h"
-#include "Schema.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
 
 #include <QFile>
 #include <QSqlError>

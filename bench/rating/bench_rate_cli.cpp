@@ -9,7 +9,7 @@
 // usage: bench_rate_cli [PRODUCERS] [DATABASE_FILE]
 #include "BenchRatingData.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,12 +6,12 @@
 // usage: bench_recalc [RUNS]
 #include "BenchRatingData.h"
 
-#include "Clock.h"
-#include "Connection.h"
-#include "Globals.h"
-#include "HistoryRows.h"
-#include "RatingChain.h"
-#include "RatingDisplay.h"
+#include "core/Clock.h"
+#include "data/Connection.h"
+#include "data/Globals.h"
+#include "rating/HistoryRows.h"
+#include "rating/RatingChain.h"
+#include "rating/RatingDisplay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,12 +4,12 @@
 // resident memory of the load.
 //
 // usage: bench_load_rates [ROWS] [RUNS]
-#include "Connection.h"
-#include "DbfWriter.h"
-#include "RateFile.h"
-#include "RateLoad.h"
-#include "Savepoint.h"
-#include "Schema.h"
+#include "data/Connection.h"
+#include "reference/DbfWriter.h"
+#include "reference/RateFile.h"
+#include "reference/RateLoad.h"
+#include "data/Savepoint.h"
+#include "data/Schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

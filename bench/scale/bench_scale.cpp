@@ -16,9 +16,9 @@
 // usage: bench_scale
 #include "BenchRatingData.h"
 
-#include "Connection.h"
-#include "DbfWriter.h"
-#include "RateFile.h"
+#include "data/Connection.h"
+#include "reference/DbfWriter.h"
+#include "reference/RateFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,10 +4,10 @@
 //
 // usage: bench_startup [CONFIGURATION_FILE] [RUNS]
 // Without a configuration file it starts on a new SQLite database of its own.
-#include "Application.h"
-#include "Connection.h"
-#include "Schema.h"
-#include "w_mdi_main.h"
+#include "app/Application.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "app/w_mdi_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "DatabaseSettings.h"
-#include "Messages.h"
-#include "OfficeWindows.h"
-#include "ProducerWindows.h"
-#include "Schema.h"
-#include "w_mdi_main.h"
+#include "data/DatabaseSettings.h"
+#include "core/Messages.h"
+#include "office/OfficeWindows.h"
+#include "producer/ProducerWindows.h"
+#include "data/Schema.h"
+#include "app/w_mdi_main.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
-#include "MenuBuilder.h"
+#include "app/MenuBuilder.h"
 
-#include "MenuDefinitions.h"
-#include "SheetMenu.h"
-#include "ToolbarIcon.h"
+#include "app/MenuDefinitions.h"
+#include "shell/SheetMenu.h"
+#include "app/ToolbarIcon.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "MenuDefinitions.h"
+#include "app/MenuDefinitions.h"
 
 namespace {
 

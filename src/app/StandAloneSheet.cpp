@@ -1,8 +1,8 @@
-#include "StandAloneSheet.h"
+#include "app/StandAloneSheet.h"
 
-#include "MenuBuilder.h"
-#include "Sheet.h"
-#include "SheetMenu.h"
+#include "app/MenuBuilder.h"
+#include "shell/Sheet.h"
+#include "shell/SheetMenu.h"
 
 #include <QCloseEvent>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "ToolbarIcon.h"
+#include "app/ToolbarIcon.h"
 
 #include <QApplication>
 #include <QStandardPaths>

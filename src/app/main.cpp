@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "MessageBoxPresenter.h"
+#include "app/Application.h"
+#include "shell/MessageBoxPresenter.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Sheet.h"
-#include "SheetHost.h"
-#include "SheetMenu.h"
+#include "shell/Sheet.h"
+#include "shell/SheetHost.h"
+#include "shell/SheetMenu.h"
 
 #include <QHash>
 #include <QMainWindow>

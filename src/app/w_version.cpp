@@ -1,4 +1,4 @@
-#include "w_version.h"
+#include "app/w_version.h"
 
 #include <QLabel>
 #include <QPainter>

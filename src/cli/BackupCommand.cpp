@@ -1,9 +1,9 @@
 // tuvary-cli backup: a consistent copy of a SQLite database into a new file.
-#include "CliCommand.h"
-#include "CliConnection.h"
+#include "cli/CliCommand.h"
+#include "cli/CliConnection.h"
 
-#include "Connection.h"
-#include "DatabaseBackup.h"
+#include "data/Connection.h"
+#include "exchange/DatabaseBackup.h"
 
 #include <QCommandLineParser>
 

@@ -1,8 +1,8 @@
-#include "CliConnection.h"
+#include "cli/CliConnection.h"
 
-#include "Connection.h"
-#include "DatabaseFiles.h"
-#include "DatabaseSettings.h"
+#include "data/Connection.h"
+#include "data/DatabaseFiles.h"
+#include "data/DatabaseSettings.h"
 
 #include <QCommandLineParser>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DatabaseErrorLine.h"
+#include "data/DatabaseErrorLine.h"
 
 #include <QString>
 

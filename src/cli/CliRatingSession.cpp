@@ -1,9 +1,9 @@
-#include "CliRatingSession.h"
+#include "cli/CliRatingSession.h"
 
-#include "CliConnection.h"
-#include "Clock.h"
-#include "Connection.h"
-#include "Globals.h"
+#include "cli/CliConnection.h"
+#include "core/Clock.h"
+#include "data/Connection.h"
+#include "data/Globals.h"
 
 #include <QCommandLineParser>
 

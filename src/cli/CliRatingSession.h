@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProducerBatch.h"
+#include "rating/ProducerBatch.h"
 
 #include <QDate>
 

@@ -1,10 +1,10 @@
-#include "DemoData.h"
+#include "cli/DemoData.h"
 
-#include "Connection.h"
-#include "CsvWriter.h"
-#include "Decimal.h"
-#include "Savepoint.h"
-#include "SqlValue.h"
+#include "data/Connection.h"
+#include "exchange/CsvWriter.h"
+#include "core/Decimal.h"
+#include "data/Savepoint.h"
+#include "data/SqlValue.h"
 
 #include <QBuffer>
 #include <QFile>

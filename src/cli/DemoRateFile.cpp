@@ -1,9 +1,9 @@
-#include "DemoRateFile.h"
+#include "cli/DemoRateFile.h"
 
-#include "CliConnection.h"
-#include "DbfWriter.h"
-#include "DemoData.h"
-#include "RateFile.h"
+#include "cli/CliConnection.h"
+#include "reference/DbfWriter.h"
+#include "cli/DemoData.h"
+#include "reference/RateFile.h"
 
 #include <QDir>
 #include <QFile>

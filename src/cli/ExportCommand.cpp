@@ -1,11 +1,11 @@
 // tuvary-cli export: hands the producers or the crop histories out as a file
 // that import takes back.
-#include "CliCommand.h"
-#include "CliConnection.h"
+#include "cli/CliCommand.h"
+#include "cli/CliConnection.h"
 
-#include "Connection.h"
-#include "ExchangeTable.h"
-#include "TableExport.h"
+#include "data/Connection.h"
+#include "exchange/ExchangeTable.h"
+#include "exchange/TableExport.h"
 
 #include <QCommandLineParser>
 

@@ -1,12 +1,12 @@
 // tuvary-cli import: takes producers or crop histories from a CSV file, all
 // lines or none, each value checked as the worksheet checks what is typed.
-#include "CliCommand.h"
-#include "CliConnection.h"
+#include "cli/CliCommand.h"
+#include "cli/CliConnection.h"
 
-#include "Connection.h"
-#include "CsvImport.h"
-#include "ExchangeTable.h"
-#include "Messages.h"
+#include "data/Connection.h"
+#include "exchange/CsvImport.h"
+#include "exchange/ExchangeTable.h"
+#include "core/Messages.h"
 
 #include <QCommandLineParser>
 #include <QSet>

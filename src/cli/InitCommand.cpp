@@ -1,14 +1,14 @@
 // tuvary-cli init: creates the tables in a new database, optionally with the
 // demo data. It never touches a database that already holds anything.
-#include "CliCommand.h"
-#include "CliConnection.h"
-#include "Clock.h"
-#include "Connection.h"
-#include "DatabaseSettings.h"
-#include "DemoData.h"
-#include "DemoRateFile.h"
-#include "Savepoint.h"
-#include "Schema.h"
+#include "cli/CliCommand.h"
+#include "cli/CliConnection.h"
+#include "core/Clock.h"
+#include "data/Connection.h"
+#include "data/DatabaseSettings.h"
+#include "cli/DemoData.h"
+#include "cli/DemoRateFile.h"
+#include "data/Savepoint.h"
+#include "data/Schema.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "JsonText.h"
+#include "cli/JsonText.h"
 
 void appendJsonString(QByteArray &line, const QString &text)
 {

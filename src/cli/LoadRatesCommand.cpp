@@ -1,9 +1,9 @@
 // tuvary-cli load-rates: the yearly rate load without the loader window.
-#include "CliCommand.h"
-#include "CliConnection.h"
-#include "Connection.h"
-#include "RateFile.h"
-#include "RateLoad.h"
+#include "cli/CliCommand.h"
+#include "cli/CliConnection.h"
+#include "data/Connection.h"
+#include "reference/RateFile.h"
+#include "reference/RateLoad.h"
 
 #include <QCommandLineParser>
 

@@ -4,14 +4,14 @@
 // producer into a folder, through the same batch reader and rating loop as
 // tuvary-cli rate.
 
-#include "CliCommand.h"
-#include "CliConnection.h"
-#include "CliRatingSession.h"
+#include "cli/CliCommand.h"
+#include "cli/CliConnection.h"
+#include "cli/CliRatingSession.h"
 
-#include "Connection.h"
-#include "Printouts.h"
-#include "ProducerBatch.h"
-#include "RatingChain.h"
+#include "data/Connection.h"
+#include "print/Printouts.h"
+#include "rating/ProducerBatch.h"
+#include "rating/RatingChain.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -7,17 +7,17 @@
 // empty (no planted year, a guarantee of 0, ...) go into the producer's own
 // line under "notices", so a large run never floods standard error.
 
-#include "CliCommand.h"
-#include "CliConnection.h"
-#include "CliRatingSession.h"
-#include "JsonText.h"
-#include "RatingRecordJson.h"
+#include "cli/CliCommand.h"
+#include "cli/CliConnection.h"
+#include "cli/CliRatingSession.h"
+#include "cli/JsonText.h"
+#include "cli/RatingRecordJson.h"
 
-#include "Connection.h"
-#include "ProducerBatch.h"
-#include "RatingChain.h"
-#include "RatingRecordText.h"
-#include "XlsxSheet.h"
+#include "data/Connection.h"
+#include "rating/ProducerBatch.h"
+#include "rating/RatingChain.h"
+#include "rating/RatingRecordText.h"
+#include "exchange/XlsxSheet.h"
 
 #include <QCommandLineParser>
 

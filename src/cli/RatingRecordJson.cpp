@@ -1,7 +1,7 @@
-#include "RatingRecordJson.h"
+#include "cli/RatingRecordJson.h"
 
-#include "JsonText.h"
-#include "RatingRecord.h"
+#include "cli/JsonText.h"
+#include "rating/RatingRecord.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "Decimal.h"
+#include "core/Decimal.h"
 
 extern "C" {
 #include <bid_conf.h>

@@ -1,4 +1,4 @@
-#include "EditMask.h"
+#include "core/EditMask.h"
 
 namespace {
 const QChar digitPlace = QLatin1Char('#');

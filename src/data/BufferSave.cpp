@@ -1,10 +1,10 @@
-#include "BufferSave.h"
+#include "data/BufferSave.h"
 
-#include "Connection.h"
-#include "DatabaseErrorMessage.h"
-#include "DataViewBuffer.h"
-#include "Messages.h"
-#include "Savepoint.h"
+#include "data/Connection.h"
+#include "data/DatabaseErrorMessage.h"
+#include "data/DataViewBuffer.h"
+#include "core/Messages.h"
+#include "data/Savepoint.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "CellValue.h"
+#include "data/CellValue.h"
 
 CellValue::CellValue(const QString &text)
 {

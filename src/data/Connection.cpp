@@ -1,6 +1,6 @@
-#include "Connection.h"
+#include "data/Connection.h"
 
-#include "DataViewBuffer.h"
+#include "data/DataViewBuffer.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "CropYearRange.h"
+#include "data/CropYearRange.h"
 
-#include "Clock.h"
+#include "core/Clock.h"
 
 int CropYearRange::first()
 {

@@ -1,14 +1,14 @@
-#include "DataViewBuffer.h"
+#include "data/DataViewBuffer.h"
 
-#include "BufferSave.h"
-#include "Connection.h"
-#include "DataViewImporter.h"
-#include "DatabaseErrorMessage.h"
-#include "Messages.h"
-#include "RowRetrieval.h"
-#include "RowWriter.h"
-#include "Savepoint.h"
-#include "ValueConversion.h"
+#include "data/BufferSave.h"
+#include "data/Connection.h"
+#include "data/DataViewImporter.h"
+#include "data/DatabaseErrorMessage.h"
+#include "core/Messages.h"
+#include "data/RowRetrieval.h"
+#include "data/RowWriter.h"
+#include "data/Savepoint.h"
+#include "data/ValueConversion.h"
 
 #include <QFileInfo>
 #include <QSqlError>

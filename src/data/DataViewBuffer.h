@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CellValue.h"
-#include "DataViewDefinition.h"
-#include "DisplayFormat.h"
-#include "RowSource.h"
-#include "RowStore.h"
-#include "WriteConflict.h"
+#include "data/CellValue.h"
+#include "data/DataViewDefinition.h"
+#include "core/DisplayFormat.h"
+#include "data/RowSource.h"
+#include "data/RowStore.h"
+#include "data/WriteConflict.h"
 
 #include <QHash>
 #include <QObject>

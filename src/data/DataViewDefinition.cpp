@@ -1,4 +1,4 @@
-#include "DataViewDefinition.h"
+#include "data/DataViewDefinition.h"
 
 #include <algorithm>
 

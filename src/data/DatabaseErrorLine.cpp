@@ -1,4 +1,4 @@
-#include "DatabaseErrorLine.h"
+#include "data/DatabaseErrorLine.h"
 
 #include <QSqlError>
 #include <QStringList>

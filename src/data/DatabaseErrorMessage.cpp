@@ -1,6 +1,6 @@
-#include "DatabaseErrorMessage.h"
+#include "data/DatabaseErrorMessage.h"
 
-#include "DataViewBuffer.h"
+#include "data/DataViewBuffer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "DatabaseFiles.h"
+#include "data/DatabaseFiles.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 #include <QDir>
 #include <QFileInfo>

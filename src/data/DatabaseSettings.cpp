@@ -1,6 +1,6 @@
-#include "DatabaseSettings.h"
+#include "data/DatabaseSettings.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 #include <QFile>
 #include <QHash>

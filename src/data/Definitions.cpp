@@ -1,6 +1,6 @@
-#include "Definitions.h"
+#include "data/Definitions.h"
 
-#include "CropYearRange.h"
+#include "data/CropYearRange.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataViewDefinition.h"
+#include "data/DataViewDefinition.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "Globals.h"
+#include "data/Globals.h"
 
-#include "Clock.h"
-#include "Connection.h"
-#include "Savepoint.h"
-#include "SqlValue.h"
+#include "core/Clock.h"
+#include "data/Connection.h"
+#include "data/Savepoint.h"
+#include "data/SqlValue.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

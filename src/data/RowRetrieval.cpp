@@ -1,8 +1,8 @@
-#include "RowRetrieval.h"
+#include "data/RowRetrieval.h"
 
-#include "Connection.h"
-#include "Savepoint.h"
-#include "ValueConversion.h"
+#include "data/Connection.h"
+#include "data/Savepoint.h"
+#include "data/ValueConversion.h"
 
 #include <QMetaType>
 #include <QSqlError>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CellValue.h"
-#include "DataViewDefinition.h"
+#include "data/CellValue.h"
+#include "data/DataViewDefinition.h"
 
 #include <QList>
 #include <QString>

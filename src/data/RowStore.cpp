@@ -1,4 +1,4 @@
-#include "RowStore.h"
+#include "data/RowStore.h"
 
 const std::vector<CellValue> &RowStore::asWritten(const Row &row)
 {

@@ -1,7 +1,7 @@
-#include "RowWriter.h"
+#include "data/RowWriter.h"
 
-#include "Connection.h"
-#include "ValueConversion.h"
+#include "data/Connection.h"
+#include "data/ValueConversion.h"
 
 #include <QSqlError>
 #include <QStringList>

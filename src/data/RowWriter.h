@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CellValue.h"
-#include "DataViewDefinition.h"
-#include "WriteConflict.h"
+#include "data/CellValue.h"
+#include "data/DataViewDefinition.h"
+#include "data/WriteConflict.h"
 
 #include <QList>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "Savepoint.h"
+#include "data/Savepoint.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

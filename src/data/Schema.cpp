@@ -1,7 +1,7 @@
-#include "Schema.h"
+#include "data/Schema.h"
 
-#include "Connection.h"
-#include "Savepoint.h"
+#include "data/Connection.h"
+#include "data/Savepoint.h"
 
 #include <QFile>
 #include <QSqlError>

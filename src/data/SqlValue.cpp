@@ -1,4 +1,4 @@
-#include "SqlValue.h"
+#include "data/SqlValue.h"
 
 #include <QMetaType>
 

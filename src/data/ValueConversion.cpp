@@ -1,8 +1,8 @@
-#include "ValueConversion.h"
+#include "data/ValueConversion.h"
 
-#include "Characters.h"
-#include "EditMask.h"
-#include "SqlValue.h"
+#include "core/Characters.h"
+#include "core/EditMask.h"
+#include "data/SqlValue.h"
 
 #include <QMetaType>
 

@@ -1,4 +1,4 @@
-#include "WriteConflict.h"
+#include "data/WriteConflict.h"
 
 #include <QStringList>
 

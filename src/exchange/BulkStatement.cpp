@@ -1,7 +1,7 @@
-#include "BulkStatement.h"
+#include "exchange/BulkStatement.h"
 
-#include "Connection.h"
-#include "SqlValue.h"
+#include "data/Connection.h"
+#include "data/SqlValue.h"
 
 #include <QSqlError>
 

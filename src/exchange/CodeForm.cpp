@@ -1,4 +1,4 @@
-#include "CodeForm.h"
+#include "exchange/CodeForm.h"
 
 CodeForm::CodeForm(ExchangeTable::Kind kind, const QString &column)
 {

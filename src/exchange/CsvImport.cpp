@@ -1,15 +1,15 @@
-#include "CsvImport.h"
+#include "exchange/CsvImport.h"
 
-#include "BulkStatement.h"
-#include "Characters.h"
-#include "CodeForm.h"
-#include "Connection.h"
-#include "CsvReader.h"
-#include "DataViewBuffer.h"
-#include "LineKeys.h"
-#include "ReferenceLists.h"
-#include "Savepoint.h"
-#include "SpreadsheetNumber.h"
+#include "exchange/BulkStatement.h"
+#include "core/Characters.h"
+#include "exchange/CodeForm.h"
+#include "data/Connection.h"
+#include "exchange/CsvReader.h"
+#include "data/DataViewBuffer.h"
+#include "exchange/LineKeys.h"
+#include "exchange/ReferenceLists.h"
+#include "data/Savepoint.h"
+#include "exchange/SpreadsheetNumber.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ExchangeTable.h"
-#include "ImportReport.h"
-#include "TextEncoding.h"
+#include "exchange/ExchangeTable.h"
+#include "exchange/ImportReport.h"
+#include "exchange/TextEncoding.h"
 
 class Connection;
 

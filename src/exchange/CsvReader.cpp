@@ -1,6 +1,6 @@
-#include "CsvReader.h"
+#include "exchange/CsvReader.h"
 
-#include "FieldDecoder.h"
+#include "exchange/FieldDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>

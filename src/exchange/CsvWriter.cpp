@@ -1,4 +1,4 @@
-#include "CsvWriter.h"
+#include "exchange/CsvWriter.h"
 
 #include <QIODevice>
 

@@ -1,7 +1,7 @@
-#include "DatabaseBackup.h"
+#include "exchange/DatabaseBackup.h"
 
-#include "Connection.h"
-#include "TemporaryBeside.h"
+#include "data/Connection.h"
+#include "exchange/TemporaryBeside.h"
 
 #include <QFile>
 #include <QFileInfo>

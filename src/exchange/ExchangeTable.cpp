@@ -1,6 +1,6 @@
-#include "ExchangeTable.h"
+#include "exchange/ExchangeTable.h"
 
-#include "Definitions.h"
+#include "data/Definitions.h"
 
 ExchangeTable::ExchangeTable(Kind kind)
     : m_kind(kind), m_definition(kind == Kind::Producers ? Definitions::d_producer_info() : Definitions::d_farm_info())

@@ -1,4 +1,4 @@
-#include "FieldDecoder.h"
+#include "exchange/FieldDecoder.h"
 
 #include <QList>
 

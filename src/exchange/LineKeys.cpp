@@ -1,4 +1,4 @@
-#include "LineKeys.h"
+#include "exchange/LineKeys.h"
 
 #include <sqlite3.h>
 

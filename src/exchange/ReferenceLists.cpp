@@ -1,6 +1,6 @@
-#include "ReferenceLists.h"
+#include "exchange/ReferenceLists.h"
 
-#include "BulkStatement.h"
+#include "exchange/BulkStatement.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "SpreadsheetNumber.h"
+#include "exchange/SpreadsheetNumber.h"
 
-#include "Characters.h"
+#include "core/Characters.h"
 
 namespace {
 

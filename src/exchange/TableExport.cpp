@@ -1,10 +1,10 @@
-#include "TableExport.h"
+#include "exchange/TableExport.h"
 
-#include "BulkStatement.h"
-#include "Connection.h"
-#include "CsvWriter.h"
-#include "SqlValue.h"
-#include "XlsxSheet.h"
+#include "exchange/BulkStatement.h"
+#include "data/Connection.h"
+#include "exchange/CsvWriter.h"
+#include "data/SqlValue.h"
+#include "exchange/XlsxSheet.h"
 
 #include <QSaveFile>
 

@@ -1,4 +1,4 @@
-#include "TemporaryBeside.h"
+#include "exchange/TemporaryBeside.h"
 
 #include <QCoreApplication>
 #include <QDir>

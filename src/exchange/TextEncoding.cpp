@@ -1,4 +1,4 @@
-#include "TextEncoding.h"
+#include "exchange/TextEncoding.h"
 
 std::optional<TextEncoding> textEncodingNamed(const QString &name)
 {

@@ -1,7 +1,7 @@
-#include "XlsxSheet.h"
+#include "exchange/XlsxSheet.h"
 
-#include "Characters.h"
-#include "TemporaryBeside.h"
+#include "core/Characters.h"
+#include "exchange/TemporaryBeside.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "CompanyCode.h"
+#include "office/CompanyCode.h"
 
-#include "Connection.h"
-#include "Savepoint.h"
+#include "data/Connection.h"
+#include "data/Savepoint.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,13 +1,13 @@
-#include "OfficeWindows.h"
+#include "office/OfficeWindows.h"
 
-#include "RateFile.h"
-#include "RateLoad.h"
-#include "SheetFactory.h"
-#include "WindowFactory.h"
-#include "w_agency_info.h"
-#include "w_comp_info.h"
-#include "w_comp_info_org.h"
-#include "w_currates.h"
+#include "reference/RateFile.h"
+#include "reference/RateLoad.h"
+#include "shell/SheetFactory.h"
+#include "shell/WindowFactory.h"
+#include "office/w_agency_info.h"
+#include "office/w_comp_info.h"
+#include "office/w_comp_info_org.h"
+#include "office/w_currates.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "WindowPlacement.h"
+#include "office/WindowPlacement.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
-#include "dw_company_info.h"
+#include "office/dw_company_info.h"
 
-#include "BufferSave.h"
-#include "DataViewBuffer.h"
-#include "DataViewWidget.h"
-#include "Definitions.h"
+#include "data/BufferSave.h"
+#include "data/DataViewBuffer.h"
+#include "dataview/DataViewWidget.h"
+#include "data/Definitions.h"
 
 #include <QVBoxLayout>
 

@@ -1,10 +1,10 @@
-#include "w_agency_info.h"
+#include "office/w_agency_info.h"
 
-#include "BufferSave.h"
-#include "CompanyCode.h"
-#include "DataViewBuffer.h"
-#include "DataViewWidget.h"
-#include "Definitions.h"
+#include "data/BufferSave.h"
+#include "office/CompanyCode.h"
+#include "data/DataViewBuffer.h"
+#include "dataview/DataViewWidget.h"
+#include "data/Definitions.h"
 
 #include <QVBoxLayout>
 

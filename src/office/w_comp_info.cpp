@@ -1,6 +1,6 @@
-#include "w_comp_info.h"
+#include "office/w_comp_info.h"
 
-#include "dw_company_info.h"
+#include "office/dw_company_info.h"
 
 #include <QVBoxLayout>
 

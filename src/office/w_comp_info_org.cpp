@@ -1,8 +1,8 @@
-#include "w_comp_info_org.h"
+#include "office/w_comp_info_org.h"
 
-#include "DataViewBuffer.h"
-#include "WindowPlacement.h"
-#include "dw_company_info.h"
+#include "data/DataViewBuffer.h"
+#include "office/WindowPlacement.h"
+#include "office/dw_company_info.h"
 
 #include <QHBoxLayout>
 #include <QMetaObject>

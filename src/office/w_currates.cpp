@@ -1,12 +1,12 @@
-#include "w_currates.h"
+#include "office/w_currates.h"
 
-#include "Connection.h"
-#include "Globals.h"
-#include "Messages.h"
-#include "RateLoad.h"
-#include "SheetHost.h"
-#include "UncommittedWork.h"
-#include "WindowPlacement.h"
+#include "data/Connection.h"
+#include "data/Globals.h"
+#include "core/Messages.h"
+#include "reference/RateLoad.h"
+#include "shell/SheetHost.h"
+#include "shell/UncommittedWork.h"
+#include "office/WindowPlacement.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RateLoadJob.h"
+#include "office/RateLoadJob.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "PrintDefinitions.h"
+#include "print/PrintDefinitions.h"
 
-#include "Definitions.h"
+#include "data/Definitions.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PrintableText.h"
+#include "print/PrintableText.h"
 
 QString printableText(const QString &stored)
 {

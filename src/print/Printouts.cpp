@@ -1,10 +1,10 @@
-#include "Printouts.h"
+#include "print/Printouts.h"
 
-#include "Connection.h"
-#include "DatabaseErrorLine.h"
-#include "RatingFigures.h"
-#include "d_print.h"
-#include "d_writen_agre_prod.h"
+#include "data/Connection.h"
+#include "data/DatabaseErrorLine.h"
+#include "rating/RatingFigures.h"
+#include "print/d_print.h"
+#include "print/d_writen_agre_prod.h"
 
 #include <QPdfWriter>
 #include <QSaveFile>

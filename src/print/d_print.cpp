@@ -1,7 +1,7 @@
-#include "d_print.h"
+#include "print/d_print.h"
 
-#include "PrintDefinitions.h"
-#include "PrintableText.h"
+#include "print/PrintDefinitions.h"
+#include "print/PrintableText.h"
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>

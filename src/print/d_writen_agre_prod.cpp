@@ -1,11 +1,11 @@
-#include "d_writen_agre_prod.h"
+#include "print/d_writen_agre_prod.h"
 
-#include "Clock.h"
-#include "Connection.h"
-#include "PrintDefinitions.h"
-#include "PrintableText.h"
-#include "Savepoint.h"
-#include "TextPattern.h"
+#include "core/Clock.h"
+#include "data/Connection.h"
+#include "print/PrintDefinitions.h"
+#include "print/PrintableText.h"
+#include "data/Savepoint.h"
+#include "print/TextPattern.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataViewBuffer.h"
+#include "data/DataViewBuffer.h"
 
 #include <QPageLayout>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ProducerFilter.h"
+#include "producer/ProducerFilter.h"
 
-#include "DataViewBuffer.h"
+#include "data/DataViewBuffer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ProducerRegister.h"
+#include "producer/ProducerRegister.h"
 
 ProducerRegister &ProducerRegister::instance()
 {

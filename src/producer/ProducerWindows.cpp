@@ -1,10 +1,10 @@
-#include "ProducerWindows.h"
+#include "producer/ProducerWindows.h"
 
-#include "SheetFactory.h"
-#include "WorksheetPrinting.h"
-#include "w_newproducer_farm_info.h"
-#include "w_producer_farm_info.h"
-#include "w_select_producer.h"
+#include "shell/SheetFactory.h"
+#include "producer/WorksheetPrinting.h"
+#include "producer/w_newproducer_farm_info.h"
+#include "producer/w_producer_farm_info.h"
+#include "producer/w_select_producer.h"
 
 void registerProducerWindows()
 {

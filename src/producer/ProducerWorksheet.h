@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RatingDisplay.h"
-#include "RatingRecord.h"
-#include "Sheet.h"
+#include "rating/RatingDisplay.h"
+#include "rating/RatingRecord.h"
+#include "shell/Sheet.h"
 
 #include <memory>
 

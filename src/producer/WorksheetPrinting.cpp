@@ -1,9 +1,9 @@
-#include "WorksheetPrinting.h"
+#include "producer/WorksheetPrinting.h"
 
-#include "Messages.h"
-#include "Printouts.h"
-#include "RatingFigures.h"
-#include "SaveFileDialog.h"
+#include "core/Messages.h"
+#include "print/Printouts.h"
+#include "rating/RatingFigures.h"
+#include "shell/SaveFileDialog.h"
 
 #include <QDir>
 #include <QPrintPreviewDialog>

@@ -1,6 +1,6 @@
-#include "w_newproducer_farm_info.h"
+#include "producer/w_newproducer_farm_info.h"
 
-#include "DataViewBuffer.h"
+#include "data/DataViewBuffer.h"
 
 w_newproducer_farm_info::w_newproducer_farm_info(Connection &sqlca, SheetHost *host, QWidget *parent)
     : ProducerWorksheet(sqlca, host, RatingDisplay::Worksheet::NewProducer, QStringLiteral("dw_newproducer_info"),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProducerWorksheet.h"
+#include "producer/ProducerWorksheet.h"
 
 // The worksheet for a producer not yet in the database: one empty header row
 // and an empty history grid, keyed by what the operator enters, rated on

@@ -1,8 +1,8 @@
-#include "w_producer_farm_info.h"
+#include "producer/w_producer_farm_info.h"
 
-#include "BufferSave.h"
-#include "DataViewBuffer.h"
-#include "Globals.h"
+#include "data/BufferSave.h"
+#include "data/DataViewBuffer.h"
+#include "data/Globals.h"
 
 w_producer_farm_info::w_producer_farm_info(Connection &sqlca, SheetHost *host, QWidget *parent)
     : ProducerWorksheet(sqlca, host, RatingDisplay::Worksheet::Edit, QStringLiteral("dw_producer_info"),

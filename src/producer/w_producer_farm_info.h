@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProducerWorksheet.h"
+#include "producer/ProducerWorksheet.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProducerFilter.h"
-#include "Sheet.h"
+#include "producer/ProducerFilter.h"
+#include "shell/Sheet.h"
 
 #include <QPointer>
 

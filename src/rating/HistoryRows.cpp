@@ -1,4 +1,4 @@
-#include "HistoryRows.h"
+#include "rating/HistoryRows.h"
 
 namespace {
 

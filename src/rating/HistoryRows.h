@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowSource.h"
+#include "data/RowSource.h"
 
 #include <optional>
 #include <vector>

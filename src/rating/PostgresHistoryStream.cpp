@@ -1,9 +1,9 @@
-#include "PostgresHistoryStream.h"
+#include "rating/PostgresHistoryStream.h"
 
-#include "Connection.h"
-#include "DatabaseErrorLine.h"
-#include "HistoryRows.h"
-#include "SqlValue.h"
+#include "data/Connection.h"
+#include "data/DatabaseErrorLine.h"
+#include "rating/HistoryRows.h"
+#include "data/SqlValue.h"
 
 #include <QSqlDriver>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HistoryRows.h"
-#include "ProducerHistoryStream.h"
+#include "rating/HistoryRows.h"
+#include "rating/ProducerHistoryStream.h"
 
 #include <vector>
 

@@ -1,15 +1,15 @@
-#include "ProducerBatch.h"
+#include "rating/ProducerBatch.h"
 
-#include "Connection.h"
-#include "DatabaseErrorLine.h"
-#include "Globals.h"
-#include "HistoryRows.h"
-#include "ProducerHistoryStream.h"
-#include "RateLookups.h"
-#include "RatingChain.h"
-#include "RatingRecord.h"
-#include "RatingRecordLayout.h"
-#include "Savepoint.h"
+#include "data/Connection.h"
+#include "data/DatabaseErrorLine.h"
+#include "data/Globals.h"
+#include "rating/HistoryRows.h"
+#include "rating/ProducerHistoryStream.h"
+#include "rating/RateLookups.h"
+#include "rating/RatingChain.h"
+#include "rating/RatingRecord.h"
+#include "rating/RatingRecordLayout.h"
+#include "data/Savepoint.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

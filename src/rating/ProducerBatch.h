@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProducerKey.h"
-#include "RatingDisplay.h"
+#include "rating/ProducerKey.h"
+#include "rating/RatingDisplay.h"
 
 #include <QString>
 #include <QStringList>

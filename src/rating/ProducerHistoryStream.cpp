@@ -1,9 +1,9 @@
-#include "ProducerHistoryStream.h"
+#include "rating/ProducerHistoryStream.h"
 
-#include "Connection.h"
-#include "Definitions.h"
-#include "PostgresHistoryStream.h"
-#include "SqliteHistoryStream.h"
+#include "data/Connection.h"
+#include "data/Definitions.h"
+#include "rating/PostgresHistoryStream.h"
+#include "rating/SqliteHistoryStream.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProducerKey.h"
+#include "rating/ProducerKey.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "RateLookups.h"
+#include "rating/RateLookups.h"
 
-#include "Connection.h"
-#include "DatabaseErrorLine.h"
-#include "Savepoint.h"
-#include "SqliteLookup.h"
-#include "SqlValue.h"
+#include "data/Connection.h"
+#include "data/DatabaseErrorLine.h"
+#include "data/Savepoint.h"
+#include "rating/SqliteLookup.h"
+#include "data/SqlValue.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

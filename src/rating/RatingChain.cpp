@@ -1,12 +1,12 @@
-#include "RatingChain.h"
+#include "rating/RatingChain.h"
 
-#include "Clock.h"
-#include "Globals.h"
-#include "Messages.h"
-#include "RateLookups.h"
-#include "RatingExplanation.h"
-#include "RatingRules.h"
-#include "RowSource.h"
+#include "core/Clock.h"
+#include "data/Globals.h"
+#include "core/Messages.h"
+#include "rating/RateLookups.h"
+#include "rating/RatingExplanation.h"
+#include "rating/RatingRules.h"
+#include "data/RowSource.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "RatingFigures.h"
-#include "RatingNotice.h"
-#include "RatingRecord.h"
-#include "RatingStepResults.h"
+#include "rating/RatingFigures.h"
+#include "rating/RatingNotice.h"
+#include "rating/RatingRecord.h"
+#include "rating/RatingStepResults.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "RatingDisplay.h"
+#include "rating/RatingDisplay.h"
 
-#include "FigureText.h"
-#include "RatingRules.h"
+#include "rating/FigureText.h"
+#include "rating/RatingRules.h"
 
 #include <tuple>
 

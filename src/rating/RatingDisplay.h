@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Messages.h"
-#include "RatingFigures.h"
-#include "RatingNotice.h"
-#include "RatingRecord.h"
+#include "core/Messages.h"
+#include "rating/RatingFigures.h"
+#include "rating/RatingNotice.h"
+#include "rating/RatingRecord.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "RatingExplanation.h"
+#include "rating/RatingExplanation.h"
 
-#include "Clock.h"
-#include "FigureText.h"
-#include "Globals.h"
-#include "RatingChain.h"
-#include "RatingRules.h"
+#include "core/Clock.h"
+#include "rating/FigureText.h"
+#include "data/Globals.h"
+#include "rating/RatingChain.h"
+#include "rating/RatingRules.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RatingRecord.h"
-#include "RatingStepResults.h"
+#include "rating/RatingRecord.h"
+#include "rating/RatingStepResults.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "RatingNotice.h"
+#include "rating/RatingNotice.h"
 
 QString ratingNoticeCode(RatingNotice notice)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Decimal.h"
-#include "RateMatch.h"
+#include "core/Decimal.h"
+#include "rating/RateMatch.h"
 
 #include <QDate>
 #include <QList>

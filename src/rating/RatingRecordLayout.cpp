@@ -1,7 +1,7 @@
-#include "RatingRecordLayout.h"
+#include "rating/RatingRecordLayout.h"
 
-#include "FigureText.h"
-#include "RatingExplanation.h"
+#include "rating/FigureText.h"
+#include "rating/RatingExplanation.h"
 
 namespace RatingRecordLayout {
 

@@ -1,6 +1,6 @@
-#include "RatingRecordText.h"
+#include "rating/RatingRecordText.h"
 
-#include "RatingRecordLayout.h"
+#include "rating/RatingRecordLayout.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RatingRecord.h"
+#include "rating/RatingRecord.h"
 
 #include <QString>
 

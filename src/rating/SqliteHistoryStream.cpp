@@ -1,9 +1,9 @@
-#include "SqliteHistoryStream.h"
+#include "rating/SqliteHistoryStream.h"
 
-#include "Connection.h"
-#include "DatabaseErrorLine.h"
-#include "HistoryRows.h"
-#include "SqlValue.h"
+#include "data/Connection.h"
+#include "data/DatabaseErrorLine.h"
+#include "rating/HistoryRows.h"
+#include "data/SqlValue.h"
 
 #include <QVariant>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProducerHistoryStream.h"
+#include "rating/ProducerHistoryStream.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "SqliteLookup.h"
+#include "rating/SqliteLookup.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
-#include "DbfImporter.h"
+#include "reference/DbfImporter.h"
 
-#include "DbfReader.h"
+#include "reference/DbfReader.h"
 
 bool DbfImporter::readRecords(const QString &path, const std::function<bool(const QList<CellValue> &record)> &record,
                               QString *error)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataViewImporter.h"
+#include "data/DataViewImporter.h"
 
 // The dBase reader as the file reader of DataViewBuffer::importfile: every
 // record that is not deleted, its fields in file order.

@@ -1,6 +1,6 @@
-#include "DbfReader.h"
+#include "reference/DbfReader.h"
 
-#include "DbfSource.h"
+#include "reference/DbfSource.h"
 
 #include <QDate>
 #include <QFile>

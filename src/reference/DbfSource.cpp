@@ -1,4 +1,4 @@
-#include "DbfSource.h"
+#include "reference/DbfSource.h"
 
 #include <QFile>
 

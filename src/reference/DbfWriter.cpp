@@ -1,4 +1,4 @@
-#include "DbfWriter.h"
+#include "reference/DbfWriter.h"
 
 #include <QFile>
 #include <QFileInfo>

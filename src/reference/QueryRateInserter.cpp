@@ -1,7 +1,7 @@
-#include "QueryRateInserter.h"
+#include "reference/QueryRateInserter.h"
 
-#include "Connection.h"
-#include "SqlValue.h"
+#include "data/Connection.h"
+#include "data/SqlValue.h"
 
 #include <QSqlError>
 

@@ -1,4 +1,4 @@
-#include "RateFile.h"
+#include "reference/RateFile.h"
 
 #include <QStandardPaths>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbfReader.h"
+#include "reference/DbfReader.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "RateInserter.h"
+#include "reference/RateInserter.h"
 
-#include "Connection.h"
-#include "DataViewDefinition.h"
-#include "QueryRateInserter.h"
-#include "SqliteRateInserter.h"
+#include "data/Connection.h"
+#include "data/DataViewDefinition.h"
+#include "reference/QueryRateInserter.h"
+#include "reference/SqliteRateInserter.h"
 
 #include <QStringList>
 

@@ -1,12 +1,12 @@
-#include "RateLoad.h"
+#include "reference/RateLoad.h"
 
-#include "Connection.h"
-#include "DbfReader.h"
-#include "Definitions.h"
-#include "Globals.h"
-#include "RateInserter.h"
-#include "RateValueConverter.h"
-#include "Savepoint.h"
+#include "data/Connection.h"
+#include "reference/DbfReader.h"
+#include "data/Definitions.h"
+#include "data/Globals.h"
+#include "reference/RateInserter.h"
+#include "reference/RateValueConverter.h"
+#include "data/Savepoint.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "RateValueConverter.h"
+#include "reference/RateValueConverter.h"
 
-#include "ValueConversion.h"
+#include "data/ValueConversion.h"
 
 namespace {
 

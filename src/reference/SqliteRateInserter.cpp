@@ -1,6 +1,6 @@
-#include "SqliteRateInserter.h"
+#include "reference/SqliteRateInserter.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 #include <QVariant>
 

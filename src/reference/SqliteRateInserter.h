@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RateInserter.h"
+#include "reference/RateInserter.h"
 
 #include <QByteArray>
 

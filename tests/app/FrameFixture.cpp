@@ -1,7 +1,7 @@
 #include "FrameFixture.h"
 
-#include "SheetFactory.h"
-#include "w_mdi_main.h"
+#include "shell/SheetFactory.h"
+#include "app/w_mdi_main.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sheet.h"
+#include "shell/Sheet.h"
 
 #include <QStringList>
 

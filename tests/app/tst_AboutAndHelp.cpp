@@ -1,9 +1,9 @@
 #include "FrameFixture.h"
-#include "HelpWindow.h"
-#include "SheetMenu.h"
+#include "app/HelpWindow.h"
+#include "shell/SheetMenu.h"
 #include "TestDatabase.h"
-#include "w_mdi_main.h"
-#include "w_version.h"
+#include "app/w_mdi_main.h"
+#include "app/w_version.h"
 
 #include <QAccessible>
 #include <QAction>

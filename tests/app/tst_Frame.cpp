@@ -1,11 +1,11 @@
-#include "Clock.h"
+#include "core/Clock.h"
 #include "FrameFixture.h"
-#include "SheetMenu.h"
-#include "StandAloneSheet.h"
+#include "shell/SheetMenu.h"
+#include "app/StandAloneSheet.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
-#include "WindowFactory.h"
-#include "w_mdi_main.h"
+#include "shell/WindowFactory.h"
+#include "app/w_mdi_main.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,8 +1,8 @@
-#include "Application.h"
-#include "Globals.h"
+#include "app/Application.h"
+#include "data/Globals.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
-#include "w_mdi_main.h"
+#include "app/w_mdi_main.h"
 
 #include <QApplication>
 #include <QDir>

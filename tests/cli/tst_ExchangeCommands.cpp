@@ -1,8 +1,8 @@
 // Runs the built tuvary-cli import, export and backup against demo and
 // fixture databases and reads back what they left.
 #include "CliRun.h"
-#include "Connection.h"
-#include "Decimal.h"
+#include "data/Connection.h"
+#include "core/Decimal.h"
 #include "TestDatabase.h"
 
 #include <QDate>

@@ -1,9 +1,9 @@
 // Runs the built tuvary-cli init against new SQLite files and empty PostgreSQL
 // databases and reads back what it left.
 #include "CliRun.h"
-#include "Connection.h"
-#include "Schema.h"
-#include "SqlValue.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "data/SqlValue.h"
 #include "TestDatabase.h"
 
 #include <QDate>

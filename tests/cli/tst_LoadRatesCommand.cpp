@@ -1,8 +1,8 @@
 // Runs the built tuvary-cli load-rates on test databases, and the demo rate
 // file that init --demo leaves in the program folder.
 #include "CliRun.h"
-#include "DbfWriter.h"
-#include "RateFile.h"
+#include "reference/DbfWriter.h"
+#include "reference/RateFile.h"
 #include "TestDatabase.h"
 
 #include <QDate>

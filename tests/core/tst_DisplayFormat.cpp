@@ -1,4 +1,4 @@
-#include "DisplayFormat.h"
+#include "core/DisplayFormat.h"
 
 #include <QTest>
 

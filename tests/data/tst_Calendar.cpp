@@ -1,5 +1,5 @@
-#include "Clock.h"
-#include "Globals.h"
+#include "core/Clock.h"
+#include "data/Globals.h"
 #include "TestDatabase.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "Connection.h"
-#include "Schema.h"
-#include "SqlValue.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "data/SqlValue.h"
 #include "TestDatabase.h"
 
 #include <QSqlError>

@@ -1,10 +1,10 @@
-#include "BufferSave.h"
-#include "Connection.h"
-#include "DataViewBuffer.h"
-#include "DataViewImporter.h"
-#include "Definitions.h"
+#include "data/BufferSave.h"
+#include "data/Connection.h"
+#include "data/DataViewBuffer.h"
+#include "data/DataViewImporter.h"
+#include "data/Definitions.h"
 #include "RecordingMessages.h"
-#include "SqlValue.h"
+#include "data/SqlValue.h"
 #include "TestDatabase.h"
 
 #include <QFile>

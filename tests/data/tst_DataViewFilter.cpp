@@ -1,7 +1,7 @@
 // Filtering a buffer: the rows in sight, the order they come back in, and
 // that rows out of sight are still written.
-#include "DataViewBuffer.h"
-#include "Definitions.h"
+#include "data/DataViewBuffer.h"
+#include "data/Definitions.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 

@@ -1,5 +1,5 @@
-#include "DataViewBuffer.h"
-#include "Definitions.h"
+#include "data/DataViewBuffer.h"
+#include "data/Definitions.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 

@@ -1,10 +1,10 @@
 // What the clerk is told: a crop year outside the years a history can hold
 // is refused where it is typed, and a database error is put in words the
 // clerk can act on, the database's own code and text kept below them.
-#include "Clock.h"
-#include "DataViewBuffer.h"
-#include "DatabaseErrorMessage.h"
-#include "Definitions.h"
+#include "core/Clock.h"
+#include "data/DataViewBuffer.h"
+#include "data/DatabaseErrorMessage.h"
+#include "data/Definitions.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 

@@ -1,12 +1,12 @@
 // A window's save over several buffers, and what other programs on the same
 // database can do to it: a commit that fails, a stale SQLite snapshot, a lock
 // held too long.
-#include "BufferSave.h"
-#include "Connection.h"
-#include "DataViewBuffer.h"
-#include "Definitions.h"
+#include "data/BufferSave.h"
+#include "data/Connection.h"
+#include "data/DataViewBuffer.h"
+#include "data/Definitions.h"
 #include "RecordingMessages.h"
-#include "SqlValue.h"
+#include "data/SqlValue.h"
 #include "TestDatabase.h"
 
 #include <QElapsedTimer>

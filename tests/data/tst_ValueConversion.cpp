@@ -1,9 +1,9 @@
 // Values converted to a column without a buffer: the plain functions give the
 // stored value or the refusal and tell nobody, and the operator's entry in a
 // buffer stores the same value or shows that same refusal, once.
-#include "DataViewBuffer.h"
+#include "data/DataViewBuffer.h"
 #include "RecordingMessages.h"
-#include "ValueConversion.h"
+#include "data/ValueConversion.h"
 
 #include <QTest>
 

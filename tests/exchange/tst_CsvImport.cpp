@@ -1,8 +1,8 @@
 // Imports CSV files into fixture databases and reads back what was stored.
-#include "CsvImport.h"
-#include "CsvReader.h"
+#include "exchange/CsvImport.h"
+#include "exchange/CsvReader.h"
 #include "RecordingMessages.h"
-#include "SqlValue.h"
+#include "data/SqlValue.h"
 #include "TestDatabase.h"
 
 #include <QFile>

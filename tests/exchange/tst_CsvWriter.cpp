@@ -1,6 +1,6 @@
 // Writes records with CsvWriter and reads them back with CsvReader.
-#include "CsvReader.h"
-#include "CsvWriter.h"
+#include "exchange/CsvReader.h"
+#include "exchange/CsvWriter.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SheetHost.h"
+#include "shell/SheetHost.h"
 
 #include <QAction>
 #include <QStatusBar>

@@ -1,13 +1,13 @@
 // The agency sheet: the company code it gives the agencies, its row
 // commands and its save.
-#include "CompanyCode.h"
-#include "Connection.h"
-#include "DataViewBuffer.h"
-#include "DataViewWidget.h"
+#include "office/CompanyCode.h"
+#include "data/Connection.h"
+#include "data/DataViewBuffer.h"
+#include "dataview/DataViewWidget.h"
 #include "FakeHost.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
-#include "w_agency_info.h"
+#include "office/w_agency_info.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

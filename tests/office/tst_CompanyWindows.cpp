@@ -1,16 +1,16 @@
 // The company sheet and the first-run company window: what they show, what a
 // save writes and commits, and a first-run save that fails.
-#include "Connection.h"
-#include "DataViewBuffer.h"
-#include "DataViewWidget.h"
+#include "data/Connection.h"
+#include "data/DataViewBuffer.h"
+#include "dataview/DataViewWidget.h"
 #include "FakeHost.h"
-#include "OfficeWindows.h"
+#include "office/OfficeWindows.h"
 #include "RecordingMessages.h"
-#include "SheetFactory.h"
+#include "shell/SheetFactory.h"
 #include "TestDatabase.h"
-#include "dw_company_info.h"
-#include "w_comp_info.h"
-#include "w_comp_info_org.h"
+#include "office/dw_company_info.h"
+#include "office/w_comp_info.h"
+#include "office/w_comp_info_org.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,20 +1,20 @@
 // The office windows as the frame opens them: the first-run company window on
 // an empty company table, the company and agency sheets from the Company
 // menu with their own menus' commands, and the rate loader from File.
-#include "Connection.h"
-#include "DataViewBuffer.h"
-#include "DbfWriter.h"
-#include "Globals.h"
-#include "OfficeWindows.h"
-#include "RateFile.h"
+#include "data/Connection.h"
+#include "data/DataViewBuffer.h"
+#include "reference/DbfWriter.h"
+#include "data/Globals.h"
+#include "office/OfficeWindows.h"
+#include "reference/RateFile.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
-#include "dw_company_info.h"
-#include "w_agency_info.h"
-#include "w_comp_info.h"
-#include "w_comp_info_org.h"
-#include "w_currates.h"
-#include "w_mdi_main.h"
+#include "office/dw_company_info.h"
+#include "office/w_agency_info.h"
+#include "office/w_comp_info.h"
+#include "office/w_comp_info_org.h"
+#include "office/w_currates.h"
+#include "app/w_mdi_main.h"
 
 #include <QAction>
 #include <QApplication>

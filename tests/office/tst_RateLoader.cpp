@@ -1,14 +1,14 @@
 // The rate loader window over a load of the test's own: its chained steps,
 // what the status line and the operator are told, the frame's Load New Rates
 // and the crop-year calendar afterwards.
-#include "Connection.h"
-#include "DataViewBuffer.h"
-#include "Definitions.h"
+#include "data/Connection.h"
+#include "data/DataViewBuffer.h"
+#include "data/Definitions.h"
 #include "FakeHost.h"
-#include "Globals.h"
+#include "data/Globals.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
-#include "w_currates.h"
+#include "office/w_currates.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,14 +1,14 @@
 // The rate loader as the frame makes it: the rate file of the program folder
 // loaded into the rate table, or a file that cannot be loaded told.
-#include "Connection.h"
-#include "DbfWriter.h"
+#include "data/Connection.h"
+#include "reference/DbfWriter.h"
 #include "FakeHost.h"
-#include "Globals.h"
-#include "OfficeWindows.h"
-#include "RateFile.h"
+#include "data/Globals.h"
+#include "office/OfficeWindows.h"
+#include "reference/RateFile.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
-#include "w_currates.h"
+#include "office/w_currates.h"
 
 #include <QDir>
 #include <QPushButton>

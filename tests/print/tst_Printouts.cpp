@@ -1,9 +1,9 @@
 // Renders both printed documents from small databases into PDF files and
 // reads them back with poppler's tools.
-#include "Clock.h"
+#include "core/Clock.h"
 #include "PdfText.h"
-#include "Printouts.h"
-#include "RatingFigures.h"
+#include "print/Printouts.h"
+#include "rating/RatingFigures.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 

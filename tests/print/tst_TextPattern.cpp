@@ -1,4 +1,4 @@
-#include "TextPattern.h"
+#include "print/TextPattern.h"
 
 #include <QTest>
 

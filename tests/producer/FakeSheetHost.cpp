@@ -1,12 +1,12 @@
 #include "FakeSheetHost.h"
 
-#include "Globals.h"
+#include "data/Globals.h"
 
-#include "Sheet.h"
-#include "SheetFactory.h"
-#include "SheetMenu.h"
+#include "shell/Sheet.h"
+#include "shell/SheetFactory.h"
+#include "shell/SheetMenu.h"
 #include "WorksheetDriver.h"
-#include "w_producer_farm_info.h"
+#include "producer/w_producer_farm_info.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -1,6 +1,6 @@
 #include "ProducerFixture.h"
 
-#include "Globals.h"
+#include "data/Globals.h"
 #include "RatingFixture.h"
 #include "TestDatabase.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HistoryRows.h"
+#include "rating/HistoryRows.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "DataViewBuffer.h"
-#include "DataViewForm.h"
-#include "DataViewFormView.h"
-#include "DataViewGrid.h"
-#include "DataViewTableView.h"
-#include "ProducerWorksheet.h"
-#include "SheetMenu.h"
+#include "data/DataViewBuffer.h"
+#include "dataview/DataViewForm.h"
+#include "dataview/DataViewFormView.h"
+#include "dataview/DataViewGrid.h"
+#include "dataview/DataViewTableView.h"
+#include "producer/ProducerWorksheet.h"
+#include "shell/SheetMenu.h"
 
 #include <QAction>
 #include <QApplication>

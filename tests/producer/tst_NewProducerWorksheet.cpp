@@ -1,14 +1,14 @@
 // The new-producer worksheet: what it starts with, the identification typed
 // into the header carried into rows entered before it, the producer row
 // written only by Save, and its own Close with the save prompt.
-#include "Connection.h"
+#include "data/Connection.h"
 #include "FakeSheetHost.h"
 #include "ProducerFixture.h"
 #include "RatingFixture.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 #include "WorksheetDriver.h"
-#include "w_newproducer_farm_info.h"
+#include "producer/w_newproducer_farm_info.h"
 
 #include <QPointer>
 #include <QTest>

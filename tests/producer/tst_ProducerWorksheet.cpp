@@ -1,16 +1,16 @@
 // The edit worksheet: loading from the selected producer, the title, the
 // header's state and county cascade, the identification carried into the
 // rows, the row commands and the rating shown after each recalculation.
-#include "Connection.h"
+#include "data/Connection.h"
 #include "FakeSheetHost.h"
-#include "Globals.h"
+#include "data/Globals.h"
 #include "ProducerFixture.h"
 #include "RatingFixture.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 #include "WorksheetDriver.h"
-#include "CalculationWindow.h"
-#include "w_producer_farm_info.h"
+#include "producer/CalculationWindow.h"
+#include "producer/w_producer_farm_info.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,20 +1,20 @@
 // The producer selection window: listing, highlighting, opening a worksheet,
 // the confirmed delete of a producer with the crop history, the filter line,
 // and the frame's Select Producer item.
-#include "Connection.h"
-#include "DataViewBuffer.h"
-#include "DataViewForm.h"
+#include "data/Connection.h"
+#include "data/DataViewBuffer.h"
+#include "dataview/DataViewForm.h"
 #include "FakeSheetHost.h"
-#include "Globals.h"
+#include "data/Globals.h"
 #include "ProducerFixture.h"
-#include "ProducerWindows.h"
+#include "producer/ProducerWindows.h"
 #include "RatingFixture.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 #include "WorksheetDriver.h"
-#include "w_newproducer_farm_info.h"
-#include "w_producer_farm_info.h"
-#include "w_select_producer.h"
+#include "producer/w_newproducer_farm_info.h"
+#include "producer/w_producer_farm_info.h"
+#include "producer/w_select_producer.h"
 
 #include <QLineEdit>
 #include <QMdiArea>

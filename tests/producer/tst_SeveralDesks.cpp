@@ -2,17 +2,17 @@
 // own, and several worksheets of one clerk on one connection: a save never
 // overwrites unseen what another desk committed, declined changes are never
 // committed, and crop years never move to the wrong producer.
-#include "Connection.h"
+#include "data/Connection.h"
 #include "FakeSheetHost.h"
 #include "ProducerFixture.h"
 #include "RatingFixture.h"
 #include "RecordingMessages.h"
-#include "SqlValue.h"
+#include "data/SqlValue.h"
 #include "TestDatabase.h"
 #include "WorksheetDriver.h"
-#include "ProducerWindows.h"
-#include "w_producer_farm_info.h"
-#include "w_select_producer.h"
+#include "producer/ProducerWindows.h"
+#include "producer/w_producer_farm_info.h"
+#include "producer/w_select_producer.h"
 
 #include <QMdiArea>
 #include <QPointer>

@@ -1,17 +1,17 @@
 // The typical request of an office clerk, offscreen with the operator's
 // clicks and keys: select the producer, open the worksheet, see it rated,
 // edit the header and a crop year, recalculate and save.
-#include "Connection.h"
+#include "data/Connection.h"
 #include "FakeSheetHost.h"
 #include "ProducerFixture.h"
-#include "ProducerWindows.h"
+#include "producer/ProducerWindows.h"
 #include "RatingFixture.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 #include "WorksheetDriver.h"
-#include "WorksheetPrinting.h"
-#include "w_producer_farm_info.h"
-#include "w_select_producer.h"
+#include "producer/WorksheetPrinting.h"
+#include "producer/w_producer_farm_info.h"
+#include "producer/w_select_producer.h"
 
 #include <QAccessible>
 #include <QLabel>

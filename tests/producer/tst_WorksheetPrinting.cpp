@@ -7,8 +7,8 @@
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 #include "WorksheetDriver.h"
-#include "WorksheetPrinting.h"
-#include "w_producer_farm_info.h"
+#include "producer/WorksheetPrinting.h"
+#include "producer/w_producer_farm_info.h"
 
 #include <QFile>
 #include <QTemporaryDir>

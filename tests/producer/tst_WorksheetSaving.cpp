@@ -1,14 +1,14 @@
 // Saving a worksheet and closing it: both views in one commit, a failed
 // write or commit that keeps everything on screen, and the "Save" question
 // wherever the worksheet is closed from.
-#include "Connection.h"
+#include "data/Connection.h"
 #include "FakeSheetHost.h"
 #include "ProducerFixture.h"
 #include "RatingFixture.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 #include "WorksheetDriver.h"
-#include "w_producer_farm_info.h"
+#include "producer/w_producer_farm_info.h"
 
 #include <QMdiArea>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "RatingFixture.h"
 
-#include "Globals.h"
+#include "data/Globals.h"
 #include "TestDatabase.h"
 
 #include <QSqlError>

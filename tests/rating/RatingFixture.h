@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HistoryRows.h"
-#include "RatingChain.h"
+#include "rating/HistoryRows.h"
+#include "rating/RatingChain.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 // The whole rating chain over small county tables, on each database engine.
-#include "Clock.h"
-#include "Globals.h"
-#include "HistoryRows.h"
+#include "core/Clock.h"
+#include "data/Globals.h"
+#include "rating/HistoryRows.h"
 #include "RatingFixture.h"
-#include "RatingChain.h"
-#include "RatingDisplay.h"
+#include "rating/RatingChain.h"
+#include "rating/RatingDisplay.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 

@@ -1,4 +1,4 @@
-#include "RatingDisplay.h"
+#include "rating/RatingDisplay.h"
 
 #include <QHash>
 #include <QTest>

@@ -2,14 +2,14 @@
 // every formula's arithmetic holds in the values it writes and ends in the
 // figure the chain set, and every limit an explanation names is where the
 // chain's rule turns.
-#include "Clock.h"
-#include "DemoData.h"
-#include "FigureText.h"
-#include "Globals.h"
-#include "ProducerBatch.h"
-#include "RatingDisplay.h"
+#include "core/Clock.h"
+#include "cli/DemoData.h"
+#include "rating/FigureText.h"
+#include "data/Globals.h"
+#include "rating/ProducerBatch.h"
+#include "rating/RatingDisplay.h"
 #include "RatingFixture.h"
-#include "RatingRecordLayout.h"
+#include "rating/RatingRecordLayout.h"
 #include "TestDatabase.h"
 
 #include <QRegularExpression>

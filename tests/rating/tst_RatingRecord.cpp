@@ -1,13 +1,13 @@
 // The record of a recalculation: the walks, the lookups, the figures with
 // their formulas and the display decision, checked against the worked examples
 // of the rating rules and against the chain's own figures.
-#include "Clock.h"
-#include "DemoData.h"
-#include "Globals.h"
-#include "ProducerBatch.h"
-#include "RatingDisplay.h"
+#include "core/Clock.h"
+#include "cli/DemoData.h"
+#include "data/Globals.h"
+#include "rating/ProducerBatch.h"
+#include "rating/RatingDisplay.h"
 #include "RatingFixture.h"
-#include "RatingRecordLayout.h"
+#include "rating/RatingRecordLayout.h"
 #include "TestDatabase.h"
 
 #include <QTest>

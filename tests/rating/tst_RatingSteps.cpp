@@ -1,11 +1,11 @@
 // The calculating steps of the rating chain, one table of cases each. None of
 // them touches the database, so the chain runs on a connection that is never
 // opened.
-#include "Clock.h"
-#include "Connection.h"
-#include "Globals.h"
-#include "HistoryRows.h"
-#include "RatingChain.h"
+#include "core/Clock.h"
+#include "data/Connection.h"
+#include "data/Globals.h"
+#include "rating/HistoryRows.h"
+#include "rating/RatingChain.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // The dBase reader on tables written here and on damaged copies of them, and
 // the import of a rate file into a data view buffer through it.
-#include "DataViewBuffer.h"
-#include "DbfImporter.h"
-#include "DbfReader.h"
-#include "DbfWriter.h"
-#include "Definitions.h"
+#include "data/DataViewBuffer.h"
+#include "reference/DbfImporter.h"
+#include "reference/DbfReader.h"
+#include "reference/DbfWriter.h"
+#include "data/Definitions.h"
 #include "RecordingMessages.h"
 
 #include <QFile>

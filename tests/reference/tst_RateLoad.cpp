@@ -1,11 +1,11 @@
 // The yearly rate load on SQLite and PostgreSQL: the oldest year replaced by
 // the file's rows and committed, or, on any failure, the table as it was.
-#include "DbfWriter.h"
-#include "Globals.h"
-#include "RateFile.h"
-#include "RateLoad.h"
-#include "Savepoint.h"
-#include "SqlValue.h"
+#include "reference/DbfWriter.h"
+#include "data/Globals.h"
+#include "reference/RateFile.h"
+#include "reference/RateLoad.h"
+#include "data/Savepoint.h"
+#include "data/SqlValue.h"
 #include "TestDatabase.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // The rate file's values converted to the rate table's columns: numbers
 // already in stored form take a short way, and every value must come out as
 // the rate table's column stores it.
-#include "Definitions.h"
-#include "RateValueConverter.h"
-#include "ValueConversion.h"
+#include "data/Definitions.h"
+#include "reference/RateValueConverter.h"
+#include "data/ValueConversion.h"
 
 #include <QTest>
 

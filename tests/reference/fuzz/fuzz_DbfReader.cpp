@@ -1,7 +1,7 @@
 // libFuzzer target for the dBase reader: any bytes as a table. The reader
 // must refuse what it cannot read with a message, never crash, hang or let
 // shapelib read beyond the end of the bytes.
-#include "DbfReader.h"
+#include "reference/DbfReader.h"
 
 #include <QBuffer>
 #include <QByteArray>
