@@ -112,6 +112,7 @@ void CalculationWindow::printTo(QPagedPaintDevice &device)
 void CalculationWindow::print()
 {
     QPrinter printer;
+    printer.setDocName(CalculationPage::title(m_record));
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
         printTo(printer);

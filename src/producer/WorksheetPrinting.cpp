@@ -75,12 +75,22 @@ void WorksheetPrinting::toPrinter(ProducerWorksheet::Printout kind)
         return;
     }
     QPrinter printer(QPrinterInfo::printerInfo(printerName), QPrinter::HighResolution);
+    // The name the print queue shows, so a clerk can tell whose pages are waiting.
+    printer.setDocName(documentName(kind));
     const Printouts::Outcome outcome =
         Printouts::render(documentOf(kind), m_worksheet.sqlca(),
                           {m_worksheet.is_ssn, m_worksheet.is_state_cd, m_worksheet.is_county_cd},
                           m_worksheet.figures(), printer);
     if (!outcome)
         reportNothingPrinted(outcome);
+}
+
+QString WorksheetPrinting::documentName(ProducerWorksheet::Printout kind) const
+{
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(kind == ProducerWorksheet::Printout::WorkSheet ? QStringLiteral("Worksheet")
+                                                             : QStringLiteral("Agreement"),
+             m_worksheet.is_ssn, m_worksheet.is_state_cd, m_worksheet.is_county_cd);
 }
 
 void WorksheetPrinting::toPreview(ProducerWorksheet::Printout kind)
@@ -110,13 +120,8 @@ void WorksheetPrinting::toPdf(ProducerWorksheet::Printout kind)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString suggested = QDir(folder.isEmpty() ? QDir::homePath() : folder)
-                                  .filePath(QStringLiteral("%1 %2 %3 %4.pdf")
-                                                .arg(kind == ProducerWorksheet::Printout::WorkSheet
-                                                         ? QStringLiteral("Worksheet")
-                                                         : QStringLiteral("Agreement"),
-                                                     m_worksheet.is_ssn, m_worksheet.is_state_cd,
-                                                     m_worksheet.is_county_cd)
-                                                .replace(QLatin1Char('/'), QLatin1Char('-')));
+                                  .filePath(documentName(kind).replace(QLatin1Char('/'), QLatin1Char('-')) +
+                                            QStringLiteral(".pdf"));
     const QString path = m_chooseFile(&m_worksheet, suggested);
     if (path.isEmpty())
         return;

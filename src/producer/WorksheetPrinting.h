@@ -32,6 +32,8 @@ private:
     void toPrinter(ProducerWorksheet::Printout kind);
     void toPreview(ProducerWorksheet::Printout kind);
     void toPdf(ProducerWorksheet::Printout kind);
+    // "Worksheet SSN state county": the print job's name and the PDF file's suggested name.
+    QString documentName(ProducerWorksheet::Printout kind) const;
 
     ProducerWorksheet &m_worksheet;
     FileChooser m_chooseFile;
