@@ -43,8 +43,8 @@ bool addParticulars(Connection &sqlca)
 }
 
 // Milliseconds of each run of one document.
-bool measure(Printouts::Document document, Connection &sqlca, const Printouts::ProducerKey &key,
-             const RatingFigures &figures, const QString &path, int runs, const char *what, const char *goal)
+bool measure(Printouts::Document document, Connection &sqlca, const ProducerKey &key, const RatingFigures &figures,
+             const QString &path, int runs, const char *what, const char *goal)
 {
     std::vector<double> milliseconds;
     for (int run = 0; run < runs; ++run) {
@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
     Clock::setToday(QDate(1999, 2, 1));
     f_yr_calcs(sqlca);
 
-    const Printouts::ProducerKey key{QStringLiteral("100000000"), QStringLiteral("46"), BenchRatingData::countyCode(0)};
+    const ProducerKey key{QStringLiteral("100000000"), QStringLiteral("46"), BenchRatingData::countyCode(0)};
     DataViewBuffer history(Definitions::d_farm_info());
     history.settransobject(sqlca);
     history.retrieve(key.ssn_taxid, key.state_code, key.county_code);

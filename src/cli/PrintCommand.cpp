@@ -41,26 +41,16 @@ int exitStatusOf(Printouts::Outcome::Result result)
     return 1;
 }
 
-QString keyText(const ProducerBatch::Key &key)
-{
-    return QStringLiteral("ssn_taxid \"%1\", state code \"%2\" and county code \"%3\"")
-        .arg(key.ssn_taxid, key.state_code, key.county_code);
-}
-
-Printouts::ProducerKey printKey(const ProducerBatch::Key &key)
-{
-    return {key.ssn_taxid, key.state_code, key.county_code};
-}
-
 // Why a rated producer's chain is missing or its figures print nothing; empty
 // for a producer that can be printed.
 QString unprintable(const ProducerBatch::Rating &rating)
 {
     if (!rating.chain)
-        return QStringLiteral("the producer with %1 has no crop history to rate").arg(keyText(rating.key));
+        return QStringLiteral("the producer with %1 has no crop history to rate")
+            .arg(describeProducerKey(rating.key, KeyWording::Columns));
     if (rating.decision.outcome != RatingDisplay::Outcome::Rated)
         return QStringLiteral("the producer with %1 cannot be rated (%2)")
-            .arg(keyText(rating.key), rating.decision.suggested_rate);
+            .arg(describeProducerKey(rating.key, KeyWording::Columns), rating.decision.suggested_rate);
     return {};
 }
 
@@ -92,7 +82,7 @@ int printProducer(Connection &sqlca, Printouts::Document document, const Produce
             status = 2;
             return false;
         }
-        const Printouts::Outcome printed = Printouts::writePdf(document, sqlca, printKey(rating.key), *rating.chain, out);
+        const Printouts::Outcome printed = Printouts::writePdf(document, sqlca, rating.key, *rating.chain, out);
         if (!printed) {
             printCliError(printed.message);
             status = exitStatusOf(printed.result);
@@ -175,9 +165,8 @@ int printAllAgreements(Connection &sqlca, const QString &folder)
         }
         const QString name = fileNamePart(rating.key.ssn_taxid) + QLatin1Char('_') + fileNamePart(rating.key.state_code)
                              + QLatin1Char('_') + fileNamePart(rating.key.county_code) + QStringLiteral(".pdf");
-        const Printouts::Outcome result = Printouts::writePdf(Printouts::Document::WrittenAgreement, sqlca,
-                                                              printKey(rating.key), *rating.chain,
-                                                              directory.filePath(name));
+        const Printouts::Outcome result = Printouts::writePdf(Printouts::Document::WrittenAgreement, sqlca, rating.key,
+                                                              *rating.chain, directory.filePath(name));
         if (result) {
             ++printed;
             return true;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QAccessibleWidget>
-#include <QHash>
+#include "dataview/DataViewAccessibleTable.h"
 
 class DataViewFormView;
 class QAccessibleEvent;
@@ -12,21 +11,18 @@ class QAccessibleEvent;
 // shown. A form the operator types into (the producer header) is a form of
 // labelled editable texts, one per shown field of each row. The current
 // field (or row) is the focused child while the form has the focus.
-class DataViewFormAccessible : public QAccessibleWidget, public QAccessibleTableInterface
+class DataViewFormAccessible : public DataViewAccessibleTable
 {
 public:
     explicit DataViewFormAccessible(DataViewFormView *view);
-    ~DataViewFormAccessible() override;
 
     // Makes Qt build this interface for every data view form; once is enough.
     static void install();
     // Tells the screen reader where the cursor is, when the form has the focus.
     static void announceFocus(DataViewFormView *view);
-    // Forgets the children, whose rows and fields may have gone.
-    static void rowsReset(DataViewFormView *view);
 
     DataViewFormView *view() const;
-    bool isTable() const;
+    bool isTable() const override;
     int fieldCount() const;
     // The definition field shown in a column (from 0), -1 when none.
     int fieldOf(int column) const;
@@ -35,40 +31,18 @@ public:
     int childIndex(long row, int column) const;
 
     // QAccessibleInterface
-    QAccessible::Role role() const override;
-    QAccessible::State state() const override;
-    QString text(QAccessible::Text t) const override;
-    int childCount() const override;
-    QAccessibleInterface *child(int index) const override;
     int indexOfChild(const QAccessibleInterface *child) const override;
     QAccessibleInterface *childAt(int x, int y) const override;
     QAccessibleInterface *focusChild() const override;
-    void *interface_cast(QAccessible::InterfaceType type) override;
 
     // QAccessibleTableInterface
-    QAccessibleInterface *caption() const override { return nullptr; }
-    QAccessibleInterface *summary() const override { return nullptr; }
     QAccessibleInterface *cellAt(int row, int column) const override;
-    int selectedCellCount() const override;
-    QList<QAccessibleInterface *> selectedCells() const override;
     QString columnDescription(int column) const override;
-    QString rowDescription(int row) const override;
     int columnCount() const override;
     int rowCount() const override;
-    int selectedColumnCount() const override { return 0; }
-    int selectedRowCount() const override;
-    QList<int> selectedColumns() const override { return {}; }
-    QList<int> selectedRows() const override;
-    bool isColumnSelected(int) const override { return false; }
-    bool isRowSelected(int row) const override;
-    bool selectRow(int) override { return false; }
-    bool selectColumn(int) override { return false; }
-    bool unselectRow(int) override { return false; }
-    bool unselectColumn(int) override { return false; }
-    void modelChange(QAccessibleTableModelChangeEvent *) override {}
 
 private:
-    void forgetChildren();
-
-    mutable QHash<qint64, QAccessible::Id> m_children;
+    const DataViewBuffer &buffer() const override;
+    // The column of the field the cursor is in, the first when none is shown.
+    int currentColumn() const;
 };

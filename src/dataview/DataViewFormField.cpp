@@ -5,50 +5,42 @@
 #include "dataview/DataViewFormView.h"
 #include "dataview/DataViewModel.h"
 
-#include <QWidget>
-
 #include <algorithm>
 
 DataViewFormField::DataViewFormField(DataViewFormView *view, long row, int column)
-    : m_view(view), m_row(row), m_column(column)
+    : DataViewAccessibleCell(view), m_row(row), m_column(column)
 {
+}
+
+DataViewFormView *DataViewFormField::view() const
+{
+    return static_cast<DataViewFormView *>(viewWidget());
 }
 
 DataViewFormAccessible *DataViewFormField::form() const
 {
-    return m_view ? dynamic_cast<DataViewFormAccessible *>(QAccessible::queryAccessibleInterface(m_view.data()))
-                  : nullptr;
+    return dynamic_cast<DataViewFormAccessible *>(owner());
 }
 
 bool DataViewFormField::isValid() const
 {
-    return m_view && m_row >= 1 && m_row <= m_view->dataViewModel().buffer().rowcount() && form()
+    return view() && m_row >= 1 && m_row <= view()->dataViewModel().buffer().rowcount() && form()
            && m_column < form()->fieldCount();
-}
-
-QWindow *DataViewFormField::window() const
-{
-    return m_view ? m_view->window()->windowHandle() : nullptr;
-}
-
-QAccessibleInterface *DataViewFormField::parent() const
-{
-    return form();
 }
 
 QString DataViewFormField::shown() const
 {
     if (!isValid())
         return {};
-    const DataViewField &field = m_view->dataViewModel().field(form()->fieldOf(m_column));
-    return m_view->dataViewModel().buffer().getitemdisplay(m_row, field.name).text;
+    const DataViewField &field = view()->dataViewModel().field(form()->fieldOf(m_column));
+    return view()->dataViewModel().buffer().getitemdisplay(m_row, field.name).text;
 }
 
 QString DataViewFormField::caption() const
 {
     if (!isValid())
         return {};
-    QString text = m_view->dataViewModel().field(form()->fieldOf(m_column)).caption.trimmed();
+    QString text = view()->dataViewModel().field(form()->fieldOf(m_column)).caption.trimmed();
     if (text.endsWith(QLatin1Char(':')))
         text.chop(1);
     return text;
@@ -73,17 +65,17 @@ QRect DataViewFormField::rect() const
 {
     if (!isValid())
         return {};
-    const DataViewField &field = m_view->dataViewModel().field(form()->fieldOf(m_column));
-    const QRect local = m_view->fieldRect(m_row, field.name);
-    return QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size());
+    const DataViewField &field = view()->dataViewModel().field(form()->fieldOf(m_column));
+    const QRect local = view()->fieldRect(m_row, field.name);
+    return QRect(view()->viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
 QAccessible::Role DataViewFormField::role() const
 {
     if (!isValid() || form()->isTable())
         return QAccessible::Cell;
-    return m_view->dataViewModel().isReachable(form()->fieldOf(m_column)) ? QAccessible::EditableText
-                                                                           : QAccessible::StaticText;
+    return view()->dataViewModel().isReachable(form()->fieldOf(m_column)) ? QAccessible::EditableText
+                                                                          : QAccessible::StaticText;
 }
 
 QAccessible::State DataViewFormField::state() const
@@ -93,17 +85,17 @@ QAccessible::State DataViewFormField::state() const
         state.invalid = true;
         return state;
     }
-    const DataViewBuffer &buffer = m_view->dataViewModel().buffer();
+    const DataViewBuffer &buffer = view()->dataViewModel().buffer();
     const int field = form()->fieldOf(m_column);
-    const bool reachable = m_view->dataViewModel().isReachable(field);
+    const bool reachable = view()->dataViewModel().isReachable(field);
     state.focusable = reachable || form()->isTable();
     state.readOnly = !reachable;
     state.editable = reachable;
     state.selectable = form()->isTable();
     state.selected = buffer.isSelected(m_row);
     const QAccessibleInterface *focused = form()->focusChild();
-    state.focused = m_view->hasFocus() && focused == this;
-    if (!m_view->viewport()->rect().intersects(m_view->fieldRect(m_row, m_view->dataViewModel().field(field).name)))
+    state.focused = view()->hasFocus() && focused == this;
+    if (!view()->viewport()->rect().intersects(view()->fieldRect(m_row, view()->dataViewModel().field(field).name)))
         state.invisible = true;
     return state;
 }
@@ -124,7 +116,7 @@ void *DataViewFormField::interface_cast(QAccessible::InterfaceType type)
 
 bool DataViewFormField::isSelected() const
 {
-    return isValid() && m_view->dataViewModel().buffer().isSelected(m_row);
+    return isValid() && view()->dataViewModel().buffer().isSelected(m_row);
 }
 
 QString DataViewFormField::text(int startOffset, int endOffset) const

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QAccessibleInterface>
-#include <QPointer>
+#include "dataview/DataViewAccessibleCell.h"
 
 class DataViewFormAccessible;
 class DataViewFormView;
@@ -10,9 +9,7 @@ class DataViewFormView;
 // cell of the producer list (named by the text shown), or a labelled
 // editable text of the header (named by the field's caption, its text the
 // value shown).
-class DataViewFormField : public QAccessibleInterface,
-                          public QAccessibleTableCellInterface,
-                          public QAccessibleTextInterface
+class DataViewFormField : public DataViewAccessibleCell, public QAccessibleTextInterface
 {
 public:
     DataViewFormField(DataViewFormView *view, long row, int column);
@@ -22,15 +19,7 @@ public:
 
     // QAccessibleInterface
     bool isValid() const override;
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override;
-    QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
@@ -39,13 +28,8 @@ public:
 
     // QAccessibleTableCellInterface
     bool isSelected() const override;
-    QList<QAccessibleInterface *> columnHeaderCells() const override { return {}; }
-    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
     int columnIndex() const override { return m_column; }
     int rowIndex() const override { return int(m_row - 1); }
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
-    QAccessibleInterface *table() const override { return parent(); }
 
     // QAccessibleTextInterface: the value shown, read only here; typing
     // opens the field's editor, which is a line edit of its own.
@@ -64,11 +48,11 @@ public:
     QString attributes(int, int *startOffset, int *endOffset) const override;
 
 private:
+    DataViewFormView *view() const;
     DataViewFormAccessible *form() const;
     QString shown() const;
     QString caption() const;
 
-    QPointer<DataViewFormView> m_view;
     long m_row;
     int m_column;
 };

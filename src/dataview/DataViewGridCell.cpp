@@ -6,29 +6,24 @@
 #include "dataview/DataViewTableView.h"
 
 DataViewGridCell::DataViewGridCell(DataViewTableView *view, int row, int modelColumn)
-    : m_view(view), m_row(row), m_modelColumn(modelColumn)
+    : DataViewAccessibleCell(view), m_row(row), m_modelColumn(modelColumn)
 {
+}
+
+DataViewTableView *DataViewGridCell::view() const
+{
+    return static_cast<DataViewTableView *>(viewWidget());
 }
 
 DataViewGridAccessible *DataViewGridCell::grid() const
 {
-    return m_view ? dynamic_cast<DataViewGridAccessible *>(QAccessible::queryAccessibleInterface(m_view.data()))
-                  : nullptr;
+    return dynamic_cast<DataViewGridAccessible *>(owner());
 }
 
 bool DataViewGridCell::isValid() const
 {
-    return m_view && m_row >= 0 && m_row < m_view->model()->rowCount() && m_modelColumn < m_view->model()->columnCount();
-}
-
-QWindow *DataViewGridCell::window() const
-{
-    return m_view ? m_view->window()->windowHandle() : nullptr;
-}
-
-QAccessibleInterface *DataViewGridCell::parent() const
-{
-    return grid();
+    return view() && m_row >= 0 && m_row < view()->model()->rowCount()
+           && m_modelColumn < view()->model()->columnCount();
 }
 
 QString DataViewGridCell::text(QAccessible::Text t) const
@@ -38,9 +33,9 @@ QString DataViewGridCell::text(QAccessible::Text t) const
     switch (t) {
     case QAccessible::Name:
     case QAccessible::Value:
-        return m_view->model()->index(m_row, m_modelColumn).data(Qt::DisplayRole).toString();
+        return view()->model()->index(m_row, m_modelColumn).data(Qt::DisplayRole).toString();
     case QAccessible::Description:
-        return m_view->model()->headerData(m_modelColumn, Qt::Horizontal).toString();
+        return view()->model()->headerData(m_modelColumn, Qt::Horizontal).toString();
     default:
         return {};
     }
@@ -50,8 +45,8 @@ QRect DataViewGridCell::rect() const
 {
     if (!isValid())
         return {};
-    const QRect local = m_view->visualRect(m_view->model()->index(m_row, m_modelColumn));
-    return QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size());
+    const QRect local = view()->visualRect(view()->model()->index(m_row, m_modelColumn));
+    return QRect(view()->viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
 QAccessible::State DataViewGridCell::state() const
@@ -61,16 +56,16 @@ QAccessible::State DataViewGridCell::state() const
         state.invalid = true;
         return state;
     }
-    const bool reachable = m_view->dataViewModel().isReachable(m_modelColumn);
+    const bool reachable = view()->dataViewModel().isReachable(m_modelColumn);
     state.focusable = reachable;
     state.editable = reachable;
     state.readOnly = !reachable;
     state.selectable = true;
     state.selected = isSelected();
     // Only while the grid has the keyboard is its current cell focused.
-    const QModelIndex current = m_view->currentIndex();
-    state.focused = m_view->hasFocus() && current.row() == m_row && current.column() == m_modelColumn;
-    if (!m_view->viewport()->rect().intersects(m_view->visualRect(m_view->model()->index(m_row, m_modelColumn))))
+    const QModelIndex current = view()->currentIndex();
+    state.focused = view()->hasFocus() && current.row() == m_row && current.column() == m_modelColumn;
+    if (!view()->viewport()->rect().intersects(view()->visualRect(view()->model()->index(m_row, m_modelColumn))))
         state.invisible = true;
     return state;
 }
@@ -84,7 +79,7 @@ void *DataViewGridCell::interface_cast(QAccessible::InterfaceType type)
 
 bool DataViewGridCell::isSelected() const
 {
-    return isValid() && m_view->dataViewModel().buffer().isSelected(m_row + 1);
+    return isValid() && view()->dataViewModel().buffer().isSelected(m_row + 1);
 }
 
 int DataViewGridCell::columnIndex() const

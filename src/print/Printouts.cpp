@@ -29,7 +29,7 @@ QString unreadable(const QString &what, Connection &sqlca)
            + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText());
 }
 
-Printouts::Outcome renderWorksheet(Connection &sqlca, const Printouts::ProducerKey &key, const RatingFigures &figures,
+Printouts::Outcome renderWorksheet(Connection &sqlca, const ProducerKey &key, const RatingFigures &figures,
                                    QPagedPaintDevice &device)
 {
     d_print dw_print;
@@ -45,7 +45,7 @@ Printouts::Outcome renderWorksheet(Connection &sqlca, const Printouts::ProducerK
     return {};
 }
 
-Printouts::Outcome renderAgreement(Connection &sqlca, const Printouts::ProducerKey &key, const RatingFigures &figures,
+Printouts::Outcome renderAgreement(Connection &sqlca, const ProducerKey &key, const RatingFigures &figures,
                                    QPagedPaintDevice &device)
 {
     d_writen_agre_prod dw_written_agree;

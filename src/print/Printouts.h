@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ProducerKey.h"
+
 #include <QString>
 
 class Connection;
@@ -14,13 +16,6 @@ namespace Printouts {
 enum class Document {
     Worksheet,        // d_print: producer block, history table, result lines
     WrittenAgreement, // d_writen_agre_prod
-};
-
-struct ProducerKey
-{
-    QString ssn_taxid;
-    QString state_code;
-    QString county_code;
 };
 
 struct Outcome

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "data/Connection.h"
+#include "data/ProducerKey.h"
 #include "print/PrintDefinitions.h"
 #include "print/PrintableText.h"
 #include "data/Savepoint.h"
@@ -445,8 +446,7 @@ QString d_writen_agre_prod::missingParticulars()
     const QString ssn = m_arguments.at(0);
     const QString state = m_arguments.at(1);
     const QString county = m_arguments.at(2);
-    const QString keyText =
-        QStringLiteral("ssn_taxid \"%1\", state code \"%2\" and county code \"%3\"").arg(ssn, state, county);
+    const QString keyText = describeProducerKey({ssn, state, county}, KeyWording::Columns);
     const QString producer = QStringLiteral("the producer with ") + keyText;
 
     const auto agency = firstValue(*sqlca,

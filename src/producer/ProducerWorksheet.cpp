@@ -139,7 +139,7 @@ void ProducerWorksheet::setHistoryColumn(const QString &column, const QString &v
         m_history->setitem(row, column, value);
 }
 
-QString ProducerWorksheet::producerSubject(const QString &ssn, const QString &state, const QString &county) const
+QString ProducerWorksheet::producerSubject(const ProducerKey &key) const
 {
     // The name as read: the producer the database knows.
     const bool changed = m_header->getitemstatus(il_currrow) == DataViewBuffer::RowStatus::DataModified;
@@ -148,8 +148,8 @@ QString ProducerWorksheet::producerSubject(const QString &ssn, const QString &st
                        : m_header->getitemstring(il_currrow, QLatin1String(column));
     };
     const QString name = RatingRecordLayout::producerName(read("first_name"), read("last_name"), read("company_name"));
-    const QString key = QStringLiteral("SSN or tax id %1, state %2, county %3").arg(ssn, state, county);
-    return name.isEmpty() ? key : QStringLiteral("%1 (%2)").arg(name, key);
+    const QString keyText = describeProducerKey(key, KeyWording::Subject);
+    return name.isEmpty() ? keyText : QStringLiteral("%1 (%2)").arg(name, keyText);
 }
 
 void ProducerWorksheet::conflictMet(const WriteConflict &conflict)
@@ -159,24 +159,24 @@ void ProducerWorksheet::conflictMet(const WriteConflict &conflict)
         text = QStringLiteral("The producer %1 is not in the database: another user or program may have deleted it "
                               "since this window read it, so crop years %2 cannot be saved for it.\n\n"
                               "Nothing was saved; the entries are kept as typed.")
-                   .arg(producerSubject(conflict.keyValue(QStringLiteral("ssn_taxid")),
-                                        conflict.keyValue(QStringLiteral("state_code")),
-                                        conflict.keyValue(QStringLiteral("county_code"))),
+                   .arg(producerSubject({conflict.keyValue(QStringLiteral("ssn_taxid")),
+                                         conflict.keyValue(QStringLiteral("state_code")),
+                                         conflict.keyValue(QStringLiteral("county_code"))}),
                         conflict.orphans.join(QStringLiteral(", ")));
     } else if (conflict.table == m_history->definition().updateTable) {
         text = conflict.message(QStringLiteral("Crop year %1 of %2")
                                     .arg(conflict.keyValue(QStringLiteral("year")),
-                                         producerSubject(conflict.keyValue(QStringLiteral("ssn_taxid")),
-                                                         conflict.keyValue(QStringLiteral("stat_code")),
-                                                         conflict.keyValue(QStringLiteral("county_code")))));
+                                         producerSubject({conflict.keyValue(QStringLiteral("ssn_taxid")),
+                                                          conflict.keyValue(QStringLiteral("stat_code")),
+                                                          conflict.keyValue(QStringLiteral("county_code"))})));
     } else {
         text = conflict.message(QStringLiteral("The producer ")
-                                + producerSubject(conflict.keyValue(QStringLiteral("ssn_taxid")),
-                                                  conflict.keyValue(QStringLiteral("state_code")),
-                                                  conflict.keyValue(QStringLiteral("county_code"))));
+                                + producerSubject({conflict.keyValue(QStringLiteral("ssn_taxid")),
+                                                   conflict.keyValue(QStringLiteral("state_code")),
+                                                   conflict.keyValue(QStringLiteral("county_code"))}));
     }
     const QString title = QStringLiteral("Changed by Another User");
-    if (storedSsn.isEmpty()) {
+    if (storedKey.ssn_taxid.isEmpty()) {
         Messages::show(title, text, Messages::Icon::StopSign);
         return;
     }
@@ -325,9 +325,7 @@ bool ProducerWorksheet::save()
         if (!saveBuffers(sqlca(), {m_history.get(), m_header.get()}))
             return false;
     }
-    storedSsn = is_ssn;
-    storedStateCode = is_state_cd;
-    storedCountyCode = is_county_cd;
+    storedKey = {is_ssn, is_state_cd, is_county_cd};
     ProducerRegister::announceChange();
     if (host() && host()->statusLine())
         host()->statusLine()->showMessage(others.isEmpty()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ProducerKey.h"
 #include "rating/RatingDisplay.h"
 #include "rating/RatingRecord.h"
 #include "shell/Sheet.h"
@@ -96,13 +97,11 @@ protected:
     // has nothing stored to read.
     virtual bool reload() { return false; }
     // The producer by name and key, for the messages about it.
-    QString producerSubject(const QString &ssn, const QString &state, const QString &county) const;
+    QString producerSubject(const ProducerKey &key) const;
     // Takes back what this window wrote and no save committed.
     bool takeBackWrites();
     // The key under which the producer is stored: as read, then as saved.
-    QString storedSsn;
-    QString storedStateCode;
-    QString storedCountyCode;
+    ProducerKey storedKey;
     // Sets a column of every history row.
     void setHistoryColumn(const QString &column, const QString &value);
     void setPrintable(bool printable);

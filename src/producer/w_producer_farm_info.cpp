@@ -35,9 +35,7 @@ void w_producer_farm_info::loadHeader()
     is_state_cd = gs_state_code;
     is_county_cd = gs_county_code;
     is_state_abbrev = gs_state_abbrev;
-    storedSsn = is_ssn;
-    storedStateCode = is_state_cd;
-    storedCountyCode = is_county_cd;
+    storedKey = {is_ssn, is_state_cd, is_county_cd};
     for (DataViewBuffer *list : {ldwc_state_code, ldwc_countyname, ldwc_state_abbrev, idwc_agency})
         list->settransobject(sqlca());
     header().settransobject(sqlca());
@@ -76,9 +74,9 @@ bool w_producer_farm_info::reload()
 {
     if (!takeBackWrites())
         return false;
-    is_ssn = storedSsn;
-    is_state_cd = storedStateCode;
-    is_county_cd = storedCountyCode;
+    is_ssn = storedKey.ssn_taxid;
+    is_state_cd = storedKey.state_code;
+    is_county_cd = storedKey.county_code;
     readProducer();
     is_state_abbrev = header().getitemstring(il_currrow, QStringLiteral("state_abbrev"));
     loadHistory();

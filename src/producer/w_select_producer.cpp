@@ -7,6 +7,7 @@
 #include "data/DatabaseErrorMessage.h"
 #include "data/Definitions.h"
 #include "data/Globals.h"
+#include "data/ProducerKey.h"
 #include "core/Messages.h"
 #include "producer/ProducerRegister.h"
 #include "data/Savepoint.h"
@@ -24,17 +25,11 @@
 
 namespace {
 
-struct ProducerKey
+// The key's parts in the order the statements bind them.
+QVariantList boundValues(const ProducerKey &key)
 {
-    QString ssn_taxid;
-    QString state_code;
-    QString county_code;
-
-    QVariantList values() const
-    {
-        return {QVariant(ssn_taxid), QVariant(state_code), QVariant(county_code)};
-    }
-};
+    return {QVariant(key.ssn_taxid), QVariant(key.state_code), QVariant(key.county_code)};
+}
 
 // Runs a statement with its values bound; the connection records the outcome.
 bool execBound(Connection &sqlca, QSqlQuery &query, const QString &sql, const QVariantList &values)
@@ -64,7 +59,7 @@ long historyYears(Connection &sqlca, const ProducerKey &key)
     if (!execBound(sqlca, query,
                    QStringLiteral("SELECT COUNT(*) FROM farm_info WHERE ssn_taxid = ? AND stat_code = ? "
                                   "AND county_code = ?"),
-                   key.values())
+                   boundValues(key))
         || !query.next()) {
         if (!query.lastError().isValid())
             sqlca.recordError(QStringLiteral("-1"), QStringLiteral("the count of crop years gave no row"));
@@ -87,10 +82,10 @@ bool deleteProducer(Connection &sqlca, const ProducerKey &key)
     const bool deleted =
         execBound(sqlca, query,
                   QStringLiteral("DELETE FROM producer_info WHERE ssn_taxid = ? AND state_code = ? AND county_code = ?"),
-                  key.values())
+                  boundValues(key))
         && execBound(sqlca, query,
                      QStringLiteral("DELETE FROM farm_info WHERE ssn_taxid = ? AND stat_code = ? AND county_code = ?"),
-                     key.values());
+                     boundValues(key));
     if (!deleted) {
         savepoint.rollback();
         return false;
@@ -262,12 +257,10 @@ void w_select_producer::ue_delete()
                                          .arg(name));
         return;
     }
-    const QString question =
-        QStringLiteral("Delete the producer %1 (SSN or Tax ID %2, state %3, county %4) and %5?\n\n"
-                       "This cannot be undone.")
-            .arg(name, key.ssn_taxid, key.state_code, key.county_code,
-                 years == 1 ? QStringLiteral("its 1 year of crop history")
-                            : QStringLiteral("its %1 years of crop history").arg(years));
+    const QString question = QStringLiteral("Delete the producer %1 (%2) and %3?\n\nThis cannot be undone.")
+                                 .arg(name, describeProducerKey(key, KeyWording::Caption),
+                                      years == 1 ? QStringLiteral("its 1 year of crop history")
+                                                 : QStringLiteral("its %1 years of crop history").arg(years));
     if (Messages::show(QStringLiteral("Delete"), question, Messages::Icon::Question, Messages::Buttons::YesNo, 2)
         != 1)
         return;

@@ -84,8 +84,7 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
         return Outcome::DatabaseFailed;
     }
     if (only && !more) {
-        m_error = QStringLiteral("no producer with ssn_taxid \"%1\", state code \"%2\" and county code \"%3\"")
-                      .arg(only->ssn_taxid, only->state_code, only->county_code);
+        m_error = QStringLiteral("no producer with ") + describeProducerKey(*only, KeyWording::Columns);
         return Outcome::NoSuchProducer;
     }
 

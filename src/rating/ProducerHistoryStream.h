@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rating/ProducerKey.h"
+#include "data/ProducerKey.h"
 
 #include <QString>
 #include <QStringList>

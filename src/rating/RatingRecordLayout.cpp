@@ -1,5 +1,6 @@
 #include "rating/RatingRecordLayout.h"
 
+#include "data/ProducerKey.h"
 #include "rating/FigureText.h"
 #include "rating/RatingExplanation.h"
 
@@ -62,14 +63,7 @@ QString producerName(const QString &firstName, const QString &lastName, const QS
 
 QString producerTitle(const RatingRecord &record)
 {
-    QStringList key;
-    if (!record.ssn_taxid.isEmpty())
-        key << QStringLiteral("SSN or tax ID ") + record.ssn_taxid;
-    if (!record.state.isEmpty())
-        key << QStringLiteral("state ") + record.state;
-    if (!record.county.isEmpty())
-        key << QStringLiteral("county ") + record.county;
-    const QString keyText = key.join(QStringLiteral(", "));
+    const QString keyText = describeProducerKey({record.ssn_taxid, record.state, record.county}, KeyWording::Title);
     if (record.producerName.isEmpty())
         return keyText;
     return keyText.isEmpty() ? record.producerName : QStringLiteral("%1 (%2)").arg(record.producerName, keyText);

@@ -63,7 +63,7 @@ struct Producer
     QVariant city = QStringLiteral("Gann Valley");
     QVariant zip = QStringLiteral("57341");
 
-    Printouts::ProducerKey key() const { return {ssn, state, county}; }
+    ProducerKey key() const { return {ssn, state, county}; }
 };
 
 bool addProducer(TestDatabase &db, const Producer &p)
@@ -323,14 +323,14 @@ private slots:
 
 private:
     // Renders into a fresh file and gives its layout text; `path` gets the file.
-    QString printed(Document document, TestDatabase &db, const Printouts::ProducerKey &key,
+    QString printed(Document document, TestDatabase &db, const ProducerKey &key,
                     const RatingFigures &figures, QString *path = nullptr);
 
     QTemporaryDir m_dir;
     int m_files = 0;
 };
 
-QString PrintoutsTest::printed(Document document, TestDatabase &db, const Printouts::ProducerKey &key,
+QString PrintoutsTest::printed(Document document, TestDatabase &db, const ProducerKey &key,
                                const RatingFigures &figures, QString *path)
 {
     const QString file = m_dir.filePath(QStringLiteral("printout%1.pdf").arg(++m_files));
