@@ -4,8 +4,9 @@
 // SQLite databases, in turns. The goal: the window within 10% of the one call.
 //
 // usage: bench_rate_loader_window [ROWS] [RUNS]
+#include "BenchRateFile.h"
+
 #include "data/Connection.h"
-#include "reference/DbfWriter.h"
 #include "core/Messages.h"
 #include "office/OfficeWindows.h"
 #include "reference/RateFile.h"
@@ -41,26 +42,6 @@ public:
     QString lastTitle;
 };
 
-bool writeRateFile(const QString &dbf, int rows)
-{
-    DbfWriter writer;
-    if (!writer.create(dbf, RateFile::fields()))
-        return false;
-    for (int i = 0; i < rows; ++i) {
-        const int span = i % 20;
-        const int county = (i / 20) % 999;
-        const int low = span * 15;
-        if (!writer.append({QStringLiteral("%1").arg(i / (20 * 999) + 1, 2, 10, QLatin1Char('0')),
-                            QStringLiteral("%1").arg(county + 1, 3, 10, QLatin1Char('0')), QStringLiteral("2026"),
-                            QStringLiteral("026"), QStringLiteral("003"), QStringLiteral("0.75"),
-                            QStringLiteral("R%1").arg(span + 1, 2, 10, QLatin1Char('0')),
-                            QStringLiteral("%1.000").arg(low), QStringLiteral("%1.999").arg(low + 14),
-                            QStringLiteral("0.%1").arg(20 + (i * 7919) % 900, 3, 10, QLatin1Char('0'))}))
-            return false;
-    }
-    return writer.close();
-}
-
 bool connectNew(Connection &sqlca, const QString &path)
 {
     QFile(path).open(QIODevice::WriteOnly);
@@ -90,7 +71,7 @@ int main(int argc, char *argv[])
     const int rows = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 1000000;
     const int runs = arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 3;
     QDir().mkpath(QFileInfo(RateFile::defaultPath()).path());
-    if (!writeRateFile(RateFile::defaultPath(), rows)) {
+    if (!BenchRateFile::write(RateFile::defaultPath(), rows)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(RateFile::defaultPath()));
         return 1;
     }

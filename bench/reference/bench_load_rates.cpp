@@ -4,9 +4,9 @@
 // resident memory of the load.
 //
 // usage: bench_load_rates [ROWS] [RUNS]
+#include "BenchRateFile.h"
+
 #include "data/Connection.h"
-#include "reference/DbfWriter.h"
-#include "reference/RateFile.h"
 #include "reference/RateLoad.h"
 #include "data/Savepoint.h"
 #include "data/Schema.h"
@@ -36,46 +36,6 @@ double cpuSeconds(int who)
     rusage usage{};
     getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Row `i` of the rate file: every state, county and rate span a key of its
-// own, the values varying as real rates do.
-QStringList rateRow(int i)
-{
-    const int span = i % 20;
-    const int county = (i / 20) % 999;
-    const int state = i / (20 * 999);
-    const int low = span * 15;
-    return {QStringLiteral("%1").arg(state + 1, 2, 10, QLatin1Char('0')),
-            QStringLiteral("%1").arg(county + 1, 3, 10, QLatin1Char('0')),
-            QStringLiteral("2026"),
-            QStringLiteral("026"),
-            QStringLiteral("003"),
-            QStringLiteral("0.75"),
-            QStringLiteral("R%1").arg(span + 1, 2, 10, QLatin1Char('0')),
-            QStringLiteral("%1.000").arg(low),
-            QStringLiteral("%1.999").arg(low + 14),
-            QStringLiteral("0.%1").arg(20 + (i * 7919) % 900, 3, 10, QLatin1Char('0'))};
-}
-
-bool writeFiles(const QString &dbf, const QString &csv, int rows)
-{
-    DbfWriter writer;
-    QFile text(csv);
-    if (!writer.create(dbf, RateFile::fields()) || !text.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "cannot write the rate files: %s\n", qPrintable(writer.error()));
-        return false;
-    }
-    text.write("state_code,county_code,year,type_code,practice_code,coverage,r_span,low_aph,high_aph,rate\n");
-    for (int i = 0; i < rows; ++i) {
-        const QStringList row = rateRow(i);
-        if (!writer.append(row)) {
-            std::fprintf(stderr, "%s\n", qPrintable(writer.error()));
-            return false;
-        }
-        text.write(row.join(QLatin1Char(',')).toLatin1() + '\n');
-    }
-    return writer.close();
 }
 
 // A new database file with the tables, made as tuvary-cli init makes one.
@@ -185,7 +145,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString dbf = dir.filePath(QStringLiteral("currates.dbf"));
     const QString csv = dir.filePath(QStringLiteral("currates.csv"));
-    if (!writeFiles(dbf, csv, rows))
+    if (!BenchRateFile::write(dbf, rows, csv))
         return 1;
 
     std::vector<double> shellWall;

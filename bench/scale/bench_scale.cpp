@@ -14,11 +14,10 @@
 // libpq keywords (scripts/bench starts a throwaway one).
 //
 // usage: bench_scale
+#include "BenchRateFile.h"
 #include "BenchRatingData.h"
 
 #include "data/Connection.h"
-#include "reference/DbfWriter.h"
-#include "reference/RateFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -203,41 +202,6 @@ QString copyToPostgres(const QString &sqliteFile, const QString &dbParm, const Q
     return database;
 }
 
-// Row `i` of a rate file: every state, county and rate span a key of its own.
-QStringList rateRow(int i)
-{
-    const int span = i % 20;
-    const int county = (i / 20) % 999;
-    const int state = i / (20 * 999);
-    const int low = span * 15;
-    return {QStringLiteral("%1").arg(state + 1, 2, 10, QLatin1Char('0')),
-            QStringLiteral("%1").arg(county + 1, 3, 10, QLatin1Char('0')),
-            QStringLiteral("2026"),
-            QStringLiteral("026"),
-            QStringLiteral("003"),
-            QStringLiteral("0.75"),
-            QStringLiteral("R%1").arg(span + 1, 2, 10, QLatin1Char('0')),
-            QStringLiteral("%1.000").arg(low),
-            QStringLiteral("%1.999").arg(low + 14),
-            QStringLiteral("0.%1").arg(20 + (i * 7919) % 900, 3, 10, QLatin1Char('0'))};
-}
-
-bool writeRateFiles(const QString &dbf, const QString &csv, int rows)
-{
-    DbfWriter writer;
-    QFile text(csv);
-    if (!writer.create(dbf, RateFile::fields()) || !text.open(QIODevice::WriteOnly))
-        return false;
-    text.write("state_code,county_code,year,type_code,practice_code,coverage,r_span,low_aph,high_aph,rate\n");
-    for (int i = 0; i < rows; ++i) {
-        const QStringList row = rateRow(i);
-        if (!writer.append(row))
-            return false;
-        text.write(row.join(QLatin1Char(',')).toLatin1() + '\n');
-    }
-    return writer.close();
-}
-
 QStringList sqliteDatabase(const QString &path)
 {
     return {QStringLiteral("--database"), path};
@@ -329,7 +293,7 @@ void runSize(int size, const QString &pgParm)
     const QString csv = dir.filePath(QStringLiteral("currates.csv"));
     const QString loaded = dir.filePath(QStringLiteral("load.db"));
     const QString shellLoaded = dir.filePath(QStringLiteral("shell-load.db"));
-    if (!writeRateFiles(dbf, csv, size) || !initDatabase(loaded) || !initDatabase(shellLoaded))
+    if (!BenchRateFile::write(dbf, size, csv) || !initDatabase(loaded) || !initDatabase(shellLoaded))
         return;
     print("load-rates", size, cli(QStringList{QStringLiteral("load-rates"), dbf} + sqliteDatabase(loaded)),
           "sqlite3 shell .import", measure({QStringLiteral("sqlite3"), shellLoaded,

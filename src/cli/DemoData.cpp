@@ -1,19 +1,15 @@
 #include "cli/DemoData.h"
 
+#include "data/BulkWriter.h"
 #include "data/Connection.h"
 #include "exchange/CsvWriter.h"
 #include "core/Decimal.h"
 #include "data/Savepoint.h"
-#include "data/SqlValue.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTextStream>
-
-#include <initializer_list>
 
 namespace {
 
@@ -205,56 +201,15 @@ const char unplantedYear[] = "-";
 // ---------------------------------------------------------------------------
 // Writing
 
-QVariant text(const char *value)
+CellValue text(const char *value)
 {
-    if (!value)
-        return QVariant(QMetaType::fromType<QString>());
-    return QString::fromUtf8(value);
+    return CellValue(value);
 }
 
 Decimal number(const char *value)
 {
     return Decimal::fromString(QString::fromLatin1(value));
 }
-
-// One prepared INSERT, reused for every row of its table. Table and column
-// names come only from this file; every value is bound.
-class RowInserter
-{
-public:
-    RowInserter(Connection &connection, const char *table, std::initializer_list<const char *> columns)
-        : m_connection(connection), m_query(connection.database())
-    {
-        QStringList names;
-        QStringList placeholders;
-        for (const char *column : columns) {
-            names << QString::fromLatin1(column);
-            placeholders << QStringLiteral("?");
-        }
-        m_prepared = m_query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(QString::fromLatin1(table), names.join(QStringLiteral(", ")),
-                                              placeholders.join(QStringLiteral(", "))));
-        if (!m_prepared)
-            m_connection.recordError(m_query.lastError());
-    }
-
-    bool insert(const QVariantList &values)
-    {
-        if (!m_prepared)
-            return false;
-        for (int i = 0; i < values.size(); ++i)
-            m_query.bindValue(i, values.at(i));
-        if (m_query.exec())
-            return true;
-        m_connection.recordError(m_query.lastError());
-        return false;
-    }
-
-private:
-    Connection &m_connection;
-    QSqlQuery m_query;
-    bool m_prepared = false;
-};
 
 // The prepared inserts of the demo tables. They are made before the fill's
 // savepoint, so that a failed fill is rolled back while they still exist: a
@@ -285,15 +240,15 @@ struct DemoTables
     {
     }
 
-    RowInserter counties;
-    RowInserter abbreviations;
-    RowInserter company;
-    RowInserter agencies;
-    RowInserter rates;
-    RowInserter baseRates;
-    RowInserter tYields;
-    RowInserter producers;
-    RowInserter history;
+    BulkWriter counties;
+    BulkWriter abbreviations;
+    BulkWriter company;
+    BulkWriter agencies;
+    BulkWriter rates;
+    BulkWriter baseRates;
+    BulkWriter tYields;
+    BulkWriter producers;
+    BulkWriter history;
 };
 
 // The rows of a comma-separated resource after its header line. The files hold
@@ -405,28 +360,28 @@ bool writeCountyRates(DemoTables &tables, int lastCropYear)
                 const int year = lastCropYear - 2 + yearIndex;
                 const Decimal rate = silageRate(band, number(county.silageR05[yearIndex]));
                 if (!tables.rates.insert({text(county.stateCode), text(county.countyCode), year, text(county.silageType),
-                                        text(nonIrrigatedPractice), SqlValue::fromDecimal(number(rateCoverage)),
-                                        text(band.span), SqlValue::fromDecimal(low),
-                                        SqlValue::fromDecimal(high), SqlValue::fromDecimal(rate)}))
+                                        text(nonIrrigatedPractice), CellValue(number(rateCoverage)),
+                                        text(band.span), CellValue(low),
+                                        CellValue(high), CellValue(rate)}))
                     return false;
             }
             if (qstrcmp(band.span, silageSpan) == 0
                 && !tables.baseRates.insert({text(county.stateCode), text(county.countyCode), text(county.silageType),
-                                           text(nonIrrigatedPractice), text(band.span), SqlValue::fromDecimal(low),
-                                           SqlValue::fromDecimal(high),
-                                           SqlValue::fromDecimal(number(county.silageBase))}))
+                                           text(nonIrrigatedPractice), text(band.span), CellValue(low),
+                                           CellValue(high),
+                                           CellValue(number(county.silageBase))}))
                 return false;
             const Decimal grainRate = (number(county.grainBase) * factor).rounded(3);
             if (!tables.baseRates.insert({text(county.stateCode), text(county.countyCode), text(county.grainType),
                                         text(nonIrrigatedPractice), text(band.span),
-                                        SqlValue::fromDecimal(Decimal(band.lowBushels)),
-                                        SqlValue::fromDecimal(Decimal(band.highBushels)),
-                                        SqlValue::fromDecimal(grainRate)}))
+                                        CellValue(Decimal(band.lowBushels)),
+                                        CellValue(Decimal(band.highBushels)),
+                                        CellValue(grainRate)}))
                 return false;
         }
         if (county.tYieldTons
             && !tables.tYields.insert({text(county.stateCode), text(county.countyCode),
-                                     SqlValue::fromDecimal(number(county.tYieldTons))}))
+                                     CellValue(number(county.tYieldTons))}))
             return false;
     }
     return true;
@@ -447,7 +402,7 @@ Decimal projectedPrice(int year)
 // The insurance figures follow a 75% policy on the producer's mean yield: the
 // liability insures 75% of it at the year's price, and a yield below that
 // pays the shortfall.
-bool writeHistory(RowInserter &history, const DemoProducer &producer, int lastCropYear)
+bool writeHistory(BulkWriter &history, const DemoProducer &producer, int lastCropYear)
 {
     const QStringList yields = QString::fromLatin1(producer.yields).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const int firstYear = lastCropYear - producer.yearsBeforeLast - int(yields.size()) + 1;
@@ -477,9 +432,9 @@ bool writeHistory(RowInserter &history, const DemoProducer &producer, int lastCr
             indemnity = yield < coveredYield ? ((coveredYield - yield) * acres * price).rounded(2) : none;
         }
         if (!history.insert({year, text(producer.ssnTaxid), text(producer.stateCode), text(producer.countyCode),
-                                text(cornCrop), SqlValue::fromDecimal(liability), SqlValue::fromDecimal(premium),
-                                SqlValue::fromDecimal(indemnity), SqlValue::fromDecimal(acres),
-                                SqlValue::fromDecimal(yield)}))
+                                text(cornCrop), CellValue(liability), CellValue(premium),
+                                CellValue(indemnity), CellValue(acres),
+                                CellValue(yield)}))
             return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -100,6 +101,10 @@ public:
     bool missingTables(const QStringList &required, QStringList *missing);
 
     QSqlDatabase database() const;
+    // A statement on this connection, set up as the program runs its
+    // statements: read forward only, its numbers exact (PostgreSQL's NUMERIC
+    // as text, never a double; SQLite's numbers as it stores them).
+    QSqlQuery query() const;
     // The SQLite library's own handle of a SQLite connection, for bulk writes
     // and backups; nullptr on PostgreSQL or when not connected.
     sqlite3 *nativeSqlite() const;

@@ -594,8 +594,7 @@ bool DataViewBuffer::checkParents(bool report)
     }
     const QString sql = QStringLiteral("SELECT 1 FROM ") + m_definition.parentTable + QStringLiteral(" WHERE ")
                         + terms.join(QStringLiteral(" AND "));
-    QSqlQuery query(m_connection->database());
-    query.setForwardOnly(true);
+    QSqlQuery query = m_connection->query();
     for (const auto &[parent, orphans] : parents) {
         bool present = std::none_of(parent.begin(), parent.end(), [](const CellValue &v) { return v.isNull(); });
         if (present) {

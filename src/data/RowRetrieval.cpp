@@ -62,7 +62,7 @@ bool RowRetrieval::fetch(Connection &connection, const QStringList &arguments)
     {
         // The statement lives until the rollback: PostgreSQL refuses to free
         // it while the failed transaction awaits its rollback.
-        QSqlQuery query(connection.database());
+        QSqlQuery query = connection.query();
         if (!fetchRows(query, connection, arguments)) {
             savepoint.rollback();
             return false;
@@ -78,9 +78,6 @@ bool RowRetrieval::fetchRows(QSqlQuery &query, Connection &connection, const QSt
 {
     m_rows.clear();
     m_notANumber.clear();
-    query.setForwardOnly(true);
-    if (connection.engine() == Connection::Engine::PostgreSQL)
-        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     bool ok = query.prepare(m_sql);
     if (ok) {
         for (int position : std::as_const(m_order))

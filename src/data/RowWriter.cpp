@@ -166,10 +166,7 @@ WriteConflict RowWriter::conflictFor(const std::vector<CellValue> &read, const s
 
     QVariantList bound;
     const QString where = whereClause(read, {}, &bound);
-    QSqlQuery query(m_connection.database());
-    query.setForwardOnly(true);
-    if (m_connection.engine() == Connection::Engine::PostgreSQL)
-        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    QSqlQuery query = m_connection.query();
     bool found = false;
     if (query.prepare(QStringLiteral("SELECT ") + m_definition.writtenColumns.join(QStringLiteral(", "))
                       + QStringLiteral(" FROM ") + m_definition.updateTable + where)) {

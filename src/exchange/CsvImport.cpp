@@ -1,7 +1,8 @@
 #include "exchange/CsvImport.h"
 
-#include "exchange/BulkStatement.h"
 #include "core/Characters.h"
+#include "data/BulkStatement.h"
+#include "data/BulkWriter.h"
 #include "exchange/CodeForm.h"
 #include "data/Connection.h"
 #include "exchange/CsvReader.h"
@@ -26,8 +27,6 @@ const QChar keySeparator = QChar(0x1f);
 // The producers whose presence is remembered at a time: enough for the lines
 // of a producer to ask once, however many producers a file names.
 const qsizetype producersRemembered = 4096;
-// SQLite's extended code for an insert whose primary key is taken.
-const char sqliteKeyTaken[] = "1555";
 
 // Whether typed text is a decimal's plain text as Decimal::toString() writes it
 // for the column's places ("-12.50", "0.05"), so it can be bound as typed.
@@ -112,7 +111,7 @@ private:
     void refuse(long line, const QString &column, const QString &value, const QString &reason);
     void bindColumns(BulkStatement &statement, const QList<int> &columns, int first = 0) const;
     bool exists(BulkStatement &statement, const QList<int> &columns);
-    bool write(long line, bool replaces);
+    bool replaceRow(long line);
     bool writeFailed(long line);
 
     Connection &m_connection;
@@ -159,7 +158,7 @@ private:
     // then undoes them.
     std::unique_ptr<BulkStatement> m_keyTaken;
     std::unique_ptr<BulkStatement> m_producerFound;
-    std::unique_ptr<BulkStatement> m_insert;
+    std::unique_ptr<BulkWriter> m_insert;
     std::unique_ptr<BulkStatement> m_update;
 };
 
@@ -193,10 +192,6 @@ bool ImportPass::prepareStatements()
     if (m_table.kind() == ExchangeTable::Kind::Producers && !m_lists.load(m_connection))
         return false;
 
-    m_keyTaken = std::make_unique<BulkStatement>(
-        m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_table.table(), equalsTerms(m_table.keyColumns())));
-    if (!m_keyTaken->isPrepared())
-        return false;
     if (m_table.kind() == ExchangeTable::Kind::History) {
         m_producerFound = std::make_unique<BulkStatement>(
             m_connection, QStringLiteral("SELECT 1 FROM producer_info WHERE ssn_taxid = ? AND state_code = ? "
@@ -206,17 +201,16 @@ bool ImportPass::prepareStatements()
     }
     if (m_mode == Mode::Check) {
         m_lineKeys = std::make_unique<LineKeys>();
-        return true;
+        m_keyTaken = std::make_unique<BulkStatement>(
+            m_connection,
+            QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_table.table(), equalsTerms(m_table.keyColumns())));
+        return m_keyTaken->isPrepared();
     }
-    QStringList markers;
     QStringList assignments;
-    for (const QString &column : columns) {
-        markers << QStringLiteral("?");
+    for (const QString &column : columns)
         assignments << column + QStringLiteral(" = ?");
-    }
-    m_insert = std::make_unique<BulkStatement>(m_connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                                 .arg(m_table.table(), columns.join(QStringLiteral(", ")),
-                                                                      markers.join(QStringLiteral(", "))));
+    // The insert itself tells whether the key is free: one statement a row.
+    m_insert = std::make_unique<BulkWriter>(m_connection, m_table.table(), columns, BulkWriter::TakenKey::Skipped);
     m_update = std::make_unique<BulkStatement>(m_connection, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                                                  .arg(m_table.table(),
                                                                       assignments.join(QStringLiteral(", ")),
@@ -283,11 +277,10 @@ void ImportPass::bindColumns(BulkStatement &statement, const QList<int> &columns
 {
     for (int i = 0; i < columns.size(); ++i) {
         const int index = columns.at(i);
-        const DataViewColumn::Type type = m_definition.columns.at(index).type;
-        if (type != DataViewColumn::Type::Decimal)
-            statement.bind(first + i, type, m_values[size_t(index)]);
+        if (m_definition.columns.at(index).type != DataViewColumn::Type::Decimal)
+            statement.bind(first + i, m_values[size_t(index)]);
         else if (m_decimalTexts[size_t(index)].isNull())
-            statement.bind(first + i, type, CellValue());
+            statement.bind(first + i, CellValue());
         else
             statement.bindDecimalText(first + i, m_decimalTexts[size_t(index)]);
     }
@@ -299,13 +292,11 @@ bool ImportPass::exists(BulkStatement &statement, const QList<int> &columns)
     return statement.exec() && statement.next();
 }
 
-bool ImportPass::write(long line, bool replaces)
+bool ImportPass::replaceRow(long line)
 {
-    BulkStatement &statement = replaces ? *m_update : *m_insert;
-    bindColumns(statement, m_allColumns);
-    if (replaces)
-        bindColumns(statement, m_keyColumns, int(m_allColumns.size()));
-    return statement.exec() || writeFailed(line);
+    bindColumns(*m_update, m_allColumns);
+    bindColumns(*m_update, m_keyColumns, int(m_allColumns.size()));
+    return m_update->exec() || writeFailed(line);
 }
 
 bool ImportPass::writeFailed(long line)
@@ -438,15 +429,13 @@ bool ImportPass::takeLine(const CsvReader::Record &record)
 
     const bool writing = m_mode == Mode::Write;
     bool taken = false;
-    if (writing && m_connection.engine() == Connection::Engine::SQLite) {
-        // SQLite undoes just the one statement that meets a taken key, so the
-        // insert itself tells whether the key is free: one statement a row.
-        bindColumns(*m_insert, m_allColumns);
-        if (m_insert->exec()) {
+    if (writing) {
+        bindColumns(m_insert->values(), m_allColumns);
+        if (m_insert->insert()) {
             ++m_report.inserted;
             return true;
         }
-        if (m_connection.dbErrorCode() != QLatin1String(sqliteKeyTaken))
+        if (!m_insert->keyTaken())
             return writeFailed(line);
         taken = true;
     } else {
@@ -461,7 +450,8 @@ bool ImportPass::takeLine(const CsvReader::Record &record)
         ++m_report.replaced;
     else
         ++m_report.inserted;
-    return !writing || write(line, taken);
+    // A writing pass comes here only for a taken key that it replaces.
+    return !writing || replaceRow(line);
 }
 
 // A producer's farming county, mailing state and agency must be ones the

@@ -1,6 +1,6 @@
 #include "exchange/ReferenceLists.h"
 
-#include "exchange/BulkStatement.h"
+#include "data/BulkStatement.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "exchange/TableExport.h"
 
-#include "exchange/BulkStatement.h"
+#include "data/BulkStatement.h"
 #include "data/Connection.h"
 #include "exchange/CsvWriter.h"
 #include "data/SqlValue.h"

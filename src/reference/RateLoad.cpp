@@ -1,10 +1,10 @@
 #include "reference/RateLoad.h"
 
+#include "data/BulkWriter.h"
 #include "data/Connection.h"
 #include "reference/DbfReader.h"
 #include "data/Definitions.h"
 #include "data/Globals.h"
-#include "reference/RateInserter.h"
 #include "reference/RateValueConverter.h"
 #include "data/Savepoint.h"
 
@@ -22,15 +22,6 @@ const qint64 progressStep = 1024;
 const int firstYear = 1900;
 const int lastYear = 9999;
 
-// The database's codes for a key that is already present.
-bool isDuplicateKey(const Connection &sqlca)
-{
-    const QString code = sqlca.dbErrorCode();
-    if (sqlca.engine() == Connection::Engine::SQLite)
-        return code == QLatin1String("1555") || code == QLatin1String("2067"); // PRIMARYKEY, UNIQUE
-    return code == QLatin1String("23505");                                    // unique_violation
-}
-
 QString databaseError(const Connection &sqlca)
 {
     return QStringLiteral("DB Error Code: %1 DB Error Message: %2")
@@ -44,13 +35,13 @@ struct RateLoad::Loading
 {
     QString path;
     // The rate table's columns and how a value is stored in each; the rows
-    // themselves stream past into the inserter.
+    // themselves stream past into the writer.
     const std::shared_ptr<const DataViewDefinition> d_currates = Definitions::d_currates();
     DbfReader reader;
     int yearColumn = -1;
     std::vector<int> keyColumns;
-    std::unique_ptr<RateInserter> inserter;
-    // Made after the inserter and let go before it: on PostgreSQL a prepared
+    std::unique_ptr<BulkWriter> writer;
+    // Made after the writer and let go before it: on PostgreSQL a prepared
     // statement cannot be freed inside a transaction that a failed insert has
     // spoiled.
     std::unique_ptr<Savepoint> savepoint;
@@ -184,8 +175,12 @@ bool RateLoad::prepare(const QString &path)
     for (const QString &key : d_currates.keyColumns)
         loading.keyColumns.push_back(d_currates.columnIndex(key));
 
-    loading.inserter = RateInserter::create(m_sqlca, d_currates);
-    if (!loading.inserter)
+    QStringList columns;
+    for (const DataViewColumn &column : d_currates.columns)
+        columns << column.name;
+    loading.writer =
+        std::make_unique<BulkWriter>(m_sqlca, d_currates.updateTable, columns, BulkWriter::TakenKey::Skipped);
+    if (!loading.writer->isPrepared())
         return databaseFailure(QStringLiteral("the rate table cannot be written"));
     QSqlQuery query(m_sqlca.database());
 
@@ -290,8 +285,8 @@ RateLoad::Step RateLoad::loadRecord()
             return Step::Failed;
         }
     }
-    if (!loading.inserter->insert(row)) {
-        if (!isDuplicateKey(m_sqlca)) {
+    if (!loading.writer->insert(row)) {
+        if (!loading.writer->keyTaken()) {
             databaseFailure(QStringLiteral("%1, record %2 cannot be inserted").arg(path).arg(number));
             return Step::Failed;
         }

@@ -1,4 +1,4 @@
-#include "exchange/BulkStatement.h"
+#include "data/BulkStatement.h"
 
 #include "data/Connection.h"
 #include "data/SqlValue.h"
@@ -9,25 +9,48 @@
 
 namespace {
 
-// The text's UTF-8 in the bytes, reusing their room: most text is ASCII.
-void setUtf8(QByteArray &bytes, const QString &text)
+// The text's UTF-8 in the bytes, reusing their room: most text is ASCII,
+// which needs no conversion and no new allocation. True when the text holds
+// no NUL character, so that its terminator ends it.
+bool setUtf8(QByteArray &bytes, const QString &text)
 {
-    bytes.resize(text.size());
-    char *out = bytes.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
+    const qsizetype size = text.size();
+    const QChar *characters = text.constData();
+    bool terminated = true;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = characters[i].unicode();
         if (c >= 0x80) {
             bytes = text.toUtf8();
-            return;
+            return !text.contains(QChar(0));
         }
-        out[i] = char(c);
+        terminated = terminated && c != 0;
     }
+    bytes.resize(size);
+    char *out = bytes.data();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char(characters[i].unicode());
+    return terminated;
+}
+
+QVariant variantOf(const CellValue &value)
+{
+    switch (value.kind()) {
+    case CellValue::Kind::Null:
+        return QVariant(QMetaType::fromType<QString>());
+    case CellValue::Kind::Integer:
+        return *value.toInteger();
+    case CellValue::Kind::Decimal:
+        return SqlValue::fromDecimal(value.toDecimal());
+    case CellValue::Kind::Text:
+        break;
+    }
+    return value.toText();
 }
 
 } // namespace
 
 BulkStatement::BulkStatement(Connection &connection, const QString &sql)
-    : m_connection(connection), m_query(connection.database())
+    : m_connection(connection), m_query(connection.query())
 {
     if (connection.engine() == Connection::Engine::SQLite) {
         m_sqlite = connection.nativeSqlite();
@@ -36,16 +59,18 @@ BulkStatement::BulkStatement(Connection &connection, const QString &sql)
             return;
         }
         const QByteArray text = sql.toUtf8();
-        m_prepared = sqlite3_prepare_v2(m_sqlite, text.constData(), int(text.size()), &m_statement, nullptr) == SQLITE_OK;
+        m_prepared = sqlite3_prepare_v3(m_sqlite, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                        &m_statement, nullptr)
+                     == SQLITE_OK;
         if (!m_prepared) {
             recordSqliteError();
             return;
         }
-        m_boundTexts.resize(size_t(sqlite3_bind_parameter_count(m_statement)));
+        const auto parameters = size_t(sqlite3_bind_parameter_count(m_statement));
+        m_boundTexts.resize(parameters);
+        m_bound.resize(parameters);
         return;
     }
-    m_query.setForwardOnly(true);
-    m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     m_prepared = m_query.prepare(sql);
     if (!m_prepared)
         connection.recordError(m_query.lastError());
@@ -62,6 +87,13 @@ void BulkStatement::recordSqliteError()
     m_failed = true;
     m_connection.recordError(QString::number(sqlite3_extended_errcode(m_sqlite)),
                              QString::fromUtf8(sqlite3_errmsg(m_sqlite)));
+}
+
+// The error is recorded at once; the next exec() fails without running.
+void BulkStatement::bindFailed()
+{
+    recordSqliteError();
+    m_bindFailed = true;
 }
 
 // SQLite takes new values only once the statement is back at its start.
@@ -82,45 +114,54 @@ void BulkStatement::bindDecimalText(int position, const QByteArray &text)
         return;
     }
     resetIfStepped();
-    sqlite3_bind_text(m_statement, position + 1, text.constData(), int(text.size()), SQLITE_STATIC);
+    m_bound.at(size_t(position)).reset();
+    if (sqlite3_bind_text(m_statement, position + 1, text.constData(), int(text.size()), SQLITE_STATIC) != SQLITE_OK)
+        bindFailed();
 }
 
-void BulkStatement::bind(int position, DataViewColumn::Type type, const CellValue &value)
+void BulkStatement::bind(int position, const CellValue &value)
 {
     if (!m_prepared)
         return;
     if (!m_statement) {
-        QVariant bound;
-        switch (type) {
-        case DataViewColumn::Type::Decimal:
-            bound = SqlValue::fromDecimal(value.toDecimal());
-            break;
-        case DataViewColumn::Type::Year:
-            bound = value.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(*value.toInteger());
-            break;
-        case DataViewColumn::Type::Text:
-            bound = value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value.toText());
-            break;
-        }
-        m_query.bindValue(position, bound);
+        m_query.bindValue(position, variantOf(value));
         return;
     }
+    // A binding outlasts the reset: a value repeated from the row before is
+    // bound already. Decimals count as the same at other places, so they are
+    // bound again.
+    std::optional<CellValue> &bound = m_bound.at(size_t(position));
+    if (bound && value.kind() != CellValue::Kind::Decimal && bound->sameAs(value))
+        return;
     resetIfStepped();
+    bound.reset();
     const int index = position + 1;
-    if (value.isNull()) {
-        sqlite3_bind_null(m_statement, index);
-        return;
+    int result = SQLITE_OK;
+    switch (value.kind()) {
+    case CellValue::Kind::Null:
+        result = sqlite3_bind_null(m_statement, index);
+        break;
+    case CellValue::Kind::Integer:
+        result = sqlite3_bind_int64(m_statement, index, *value.toInteger());
+        break;
+    case CellValue::Kind::Text:
+    case CellValue::Kind::Decimal: {
+        // Decimals go as their exact text; a number column's affinity stores
+        // them as numbers. SQLite reads the bytes only when the statement
+        // runs, so the same bytes take each row's text in turn. Bound up to
+        // its terminator, SQLite knows the text ends there and need not copy
+        // it to end it for length() in the column checks.
+        QByteArray &bytes = m_boundTexts.at(size_t(position));
+        const bool terminated = setUtf8(bytes, value.toText());
+        result = sqlite3_bind_text(m_statement, index, bytes.constData(), terminated ? -1 : int(bytes.size()),
+                                   SQLITE_STATIC);
+        break;
     }
-    if (type == DataViewColumn::Type::Year) {
-        sqlite3_bind_int64(m_statement, index, *value.toInteger());
-        return;
     }
-    const QString text = type == DataViewColumn::Type::Decimal ? value.toDecimal().toString() : value.toText();
-    // SQLite reads the bytes only when the statement runs, so the same bytes
-    // take each row's text in turn.
-    QByteArray &bytes = m_boundTexts.at(size_t(position));
-    setUtf8(bytes, text);
-    sqlite3_bind_text(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    if (result == SQLITE_OK)
+        bound = value;
+    else
+        bindFailed();
 }
 
 bool BulkStatement::exec()
@@ -142,6 +183,11 @@ bool BulkStatement::exec()
     }
     if (m_stepped)
         sqlite3_reset(m_statement);
+    if (m_bindFailed) {
+        m_bindFailed = false;
+        m_failed = true;
+        return false;
+    }
     const int result = sqlite3_step(m_statement);
     if (result == SQLITE_ROW) {
         m_rowWaiting = true;

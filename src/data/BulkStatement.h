@@ -1,12 +1,12 @@
 #pragma once
 
 #include "data/CellValue.h"
-#include "data/DataViewDefinition.h"
 
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 class Connection;
@@ -15,9 +15,10 @@ struct sqlite3_stmt;
 
 // One statement prepared once and run for many rows. On SQLite it runs on the
 // driver's own handle, since per-row QSqlQuery runs measured far slower than
-// SQLite's C interface; on PostgreSQL it is a QSqlQuery. Values are bound as a
-// data view binds them: decimals as their exact text, years as whole numbers.
-// A failure is recorded on the connection.
+// SQLite's C interface; on PostgreSQL it is a prepared QSqlQuery. Every value
+// is bound as its kind: text, a whole number, a decimal as its exact text, or
+// null. A failure is recorded on the connection with the database's code and
+// text.
 class BulkStatement
 {
 public:
@@ -27,8 +28,8 @@ public:
     BulkStatement &operator=(const BulkStatement &) = delete;
 
     bool isPrepared() const { return m_prepared; }
-    // Binds the value at a position from 0, as a value of the column's type.
-    void bind(int position, DataViewColumn::Type type, const CellValue &value);
+    // Binds the value at a position from 0.
+    void bind(int position, const CellValue &value);
     // Binds a decimal given as its plain text, exactly as Decimal::toString()
     // writes it; the text must stay as it is until exec().
     void bindDecimalText(int position, const QByteArray &text);
@@ -45,6 +46,7 @@ public:
 
 private:
     void recordSqliteError();
+    void bindFailed();
     void resetIfStepped();
 
     Connection &m_connection;
@@ -53,6 +55,8 @@ private:
     QSqlQuery m_query;
     bool m_prepared = false;
     bool m_failed = false;
+    // SQLite: a value could not be bound since the last exec().
+    bool m_bindFailed = false;
     // SQLite: exec() already stepped onto the first row.
     bool m_rowWaiting = false;
     bool m_done = false;
@@ -61,4 +65,7 @@ private:
     // SQLite: the bytes of the text bound at each position, kept here so that
     // SQLite need not copy them.
     std::vector<QByteArray> m_boundTexts;
+    // SQLite: the value each position holds now, which a binding keeps from
+    // row to row; none after a decimal's text or a failed bind.
+    std::vector<std::optional<CellValue>> m_bound;
 };
