@@ -1,4 +1,4 @@
-#include "cli/DemoData.h"
+#include "services/DemoData.h"
 
 #include "data/Connection.h"
 #include "exchange/CsvWriter.h"
