@@ -3,18 +3,13 @@
 #include "cli/CliConnection.h"
 
 #include "data/Connection.h"
-#include "exchange/DatabaseBackup.h"
+#include "services/DatabaseCopy.h"
 
 #include <QCommandLineParser>
 
 #include <cstdio>
 
 namespace {
-
-const int exitDone = 0;
-const int exitDatabaseFailed = 1;
-const int exitRefused = 2;
-const int exitNotWritten = 3;
 
 const char backupDescription[] =
     "Copies a SQLite database into the new file OUT.db through SQLite's online backup: the copy holds\n"
@@ -27,7 +22,7 @@ const char backupDescription[] =
     "Exit status: 0 done; 1 the database failed; 2 a wrong option, OUT.db exists, or the database is no\n"
     "SQLite file; 3 the copy could not be written.";
 
-int runBackup(const QStringList &arguments)
+ExitStatus runBackup(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(backupDescription));
@@ -36,53 +31,27 @@ int runBackup(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("OUT.db"), QStringLiteral("The new file for the copy."));
     if (!parser.parse(QStringList{QStringLiteral("tuvary-cli backup")} + arguments)) {
         printCliError(parser.errorText());
-        return exitRefused;
+        return ExitStatus::WrongInput;
     }
     if (parser.isSet(helpOption)) {
         printCommandHelp(parser, QStringLiteral("backup"));
-        return exitDone;
+        return ExitStatus::Done;
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1) {
         printCliError(QStringLiteral("backup takes one argument, the new file for the copy"));
-        return exitRefused;
+        return ExitStatus::WrongInput;
     }
     const QString target = positional.first();
 
     Connection sqlca;
-    // The copy only reads the database.
-    sqlca.setAccess(Connection::Access::ReadOnly);
     if (!CliConnection::applySettings(parser, sqlca))
-        return exitDatabaseFailed;
-    if (Connection::engineFor(sqlca.DBMS) == Connection::Engine::PostgreSQL) {
-        printCliError(QStringLiteral("backup copies SQLite databases; back up the PostgreSQL database %1 with "
-                                     "pg_dump, e.g. pg_dump --format=custom --file=tuvary.dump %1")
-                          .arg(sqlca.Database.trimmed()));
-        return exitRefused;
-    }
-    if (sqlca.connect() != 0) {
-        printCliError(QStringLiteral("cannot connect to the database. ")
-                      + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
-        return exitDatabaseFailed;
-    }
-    if (CliConnection::refuseDatabaseFile(sqlca, target))
-        return exitRefused;
-    DatabaseBackup backup(sqlca);
-    switch (backup.copyTo(target)) {
-    case DatabaseBackup::Result::Done:
-        std::printf("Copied %s to %s.\n", qUtf8Printable(sqlca.Database.trimmed()), qUtf8Printable(target));
-        return exitDone;
-    case DatabaseBackup::Result::TargetExists:
-        printCliError(backup.error());
-        return exitRefused;
-    case DatabaseBackup::Result::WriteFailed:
-        printCliError(backup.error());
-        return exitNotWritten;
-    case DatabaseBackup::Result::Failed:
-        break;
-    }
-    printCliError(backup.error());
-    return exitDatabaseFailed;
+        return ExitStatus::DatabaseFailed;
+    const DatabaseCopy::Outcome outcome = DatabaseCopy::run(sqlca, target);
+    if (outcome.failure.failed())
+        return reportFailure(outcome.failure);
+    std::printf("Copied %s to %s.\n", qUtf8Printable(outcome.database), qUtf8Printable(target));
+    return ExitStatus::Done;
 }
 
 const CliCommandRegistration registration(

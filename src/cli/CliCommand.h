@@ -1,18 +1,18 @@
 #pragma once
 
+#include "cli/ExitStatus.h"
+
 #include <QList>
 #include <QStringList>
 
 // A subcommand of tuvary-cli. Each lives in its own file and registers itself
 // with a static CliCommandRegistration; `run` gets the arguments after the
-// subcommand's name and returns the exit status (0 done, 1 the database failed,
-// 2 a wrong option or a missing producer, 3 an output file could not be
-// written).
+// subcommand's name and returns the exit status.
 struct CliCommand
 {
     const char *name;
     const char *summary;
-    int (*run)(const QStringList &arguments);
+    ExitStatus (*run)(const QStringList &arguments);
     // Draws pages with fonts, which needs a GUI application object (on the
     // offscreen platform unless QT_QPA_PLATFORM names another).
     bool drawsPages = false;

@@ -1,8 +1,8 @@
 #include "cli/CliConnection.h"
 
 #include "data/Connection.h"
-#include "data/DatabaseFiles.h"
 #include "data/DatabaseSettings.h"
+#include "services/OwnDatabaseFile.h"
 
 #include <QCommandLineParser>
 
@@ -63,9 +63,5 @@ bool CliConnection::connect(const QCommandLineParser &parser, Connection &connec
 
 bool CliConnection::refuseDatabaseFile(const Connection &connection, const QString &path)
 {
-    if (!isDatabaseFile(connection, path))
-        return false;
-    printCliError(QStringLiteral("%1 is a file of the database %2; name another file")
-                      .arg(path, connection.Database.trimmed()));
-    return true;
+    return reportFailure(::refuseDatabaseFile(connection, path)) != ExitStatus::Done;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ExitStatus.h"
 #include "data/DatabaseErrorLine.h"
 
 #include <QString>

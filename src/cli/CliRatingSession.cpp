@@ -51,17 +51,17 @@ bool CliRatingSession::todayOption(const QCommandLineParser &parser, QDate *toda
     return false;
 }
 
-int CliRatingSession::open(const QCommandLineParser &parser, Connection &sqlca, const QDate &today)
+ExitStatus CliRatingSession::open(const QCommandLineParser &parser, Connection &sqlca, const QDate &today)
 {
     sqlca.setAccess(Connection::Access::ReadOnly);
     if (!CliConnection::connect(parser, sqlca))
-        return 1;
+        return ExitStatus::DatabaseFailed;
     if (today.isValid())
         Clock::setToday(today);
     if (!f_yr_calcs(sqlca)) {
         printCliError(QStringLiteral("cannot read the rate years. ")
                       + databaseErrorLine(sqlca.dbErrorCode(), sqlca.dbErrorText()));
-        return 1;
+        return ExitStatus::DatabaseFailed;
     }
-    return 0;
+    return ExitStatus::Done;
 }

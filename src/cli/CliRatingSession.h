@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ExitStatus.h"
 #include "rating/ProducerBatch.h"
 
 #include <QDate>
@@ -24,8 +25,8 @@ bool producerChoice(const QCommandLineParser &parser, std::optional<ProducerBatc
 bool todayOption(const QCommandLineParser &parser, QDate *today);
 
 // Connects read-only (a read-only database, or one on a read-only share, is
-// read as it is), sets today when given and reads the calendar. Returns 0, or
-// the exit status after printing what failed.
-int open(const QCommandLineParser &parser, Connection &sqlca, const QDate &today);
+// read as it is), sets today when given and reads the calendar. Returns Done,
+// or the exit status after printing what failed.
+ExitStatus open(const QCommandLineParser &parser, Connection &sqlca, const QDate &today);
 
 } // namespace CliRatingSession

@@ -4,19 +4,13 @@
 #include "cli/CliConnection.h"
 
 #include "data/Connection.h"
-#include "exchange/ExchangeTable.h"
-#include "exchange/TableExport.h"
+#include "services/FileExport.h"
 
 #include <QCommandLineParser>
 
 #include <cstdio>
 
 namespace {
-
-const int exitDone = 0;
-const int exitDatabaseFailed = 1;
-const int exitWrongOption = 2;
-const int exitNotWritten = 3;
 
 const char exportDescription[] =
     "Writes the producers (producer_info) or the crop histories (farm_info) to a file that import takes\n"
@@ -28,7 +22,7 @@ const char exportDescription[] =
     "\n"
     "Exit status: 0 done; 1 the database failed; 2 a wrong option; 3 the file could not be written.";
 
-int runExport(const QStringList &arguments)
+ExitStatus runExport(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(exportDescription));
@@ -43,21 +37,21 @@ int runExport(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("table"), QStringLiteral("producers or history"));
     if (!parser.parse(QStringList{QStringLiteral("tuvary-cli export")} + arguments)) {
         printCliError(parser.errorText());
-        return exitWrongOption;
+        return ExitStatus::WrongInput;
     }
     if (parser.isSet(helpOption)) {
         printCommandHelp(parser, QStringLiteral("export"));
-        return exitDone;
+        return ExitStatus::Done;
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1) {
         printCliError(QStringLiteral("export takes the table: producers or history"));
-        return exitWrongOption;
+        return ExitStatus::WrongInput;
     }
     const std::optional<ExchangeTable> table = ExchangeTable::byName(positional.first());
     if (!table) {
         printCliError(QStringLiteral("export takes producers or history, not \"%1\"").arg(positional.first()));
-        return exitWrongOption;
+        return ExitStatus::WrongInput;
     }
     const QString formatName = parser.value(formatOption);
     TableExport::Format format;
@@ -67,32 +61,28 @@ int runExport(const QStringList &arguments)
         format = TableExport::Format::Xlsx;
     } else {
         printCliError(QStringLiteral("--format must be csv or xlsx, not \"%1\"").arg(formatName));
-        return exitWrongOption;
+        return ExitStatus::WrongInput;
     }
     const QString out = parser.value(outOption);
     if (out.isEmpty()) {
         printCliError(QStringLiteral("name the file to write with --out FILE"));
-        return exitWrongOption;
+        return ExitStatus::WrongInput;
     }
 
     Connection sqlca;
     // An export only reads.
     sqlca.setAccess(Connection::Access::ReadOnly);
     if (!CliConnection::connect(parser, sqlca))
-        return exitDatabaseFailed;
-    if (CliConnection::refuseDatabaseFile(sqlca, out))
-        return exitWrongOption;
-    TableExport exporter(sqlca, *table);
-    const long rows = exporter.write(out, format);
-    if (rows < 0) {
-        printCliError(exporter.error());
-        return exporter.databaseFailed() ? exitDatabaseFailed : exitNotWritten;
-    }
-    if (!exporter.unreadableValues().isEmpty())
+        return ExitStatus::DatabaseFailed;
+    const FileExport::Outcome outcome = FileExport::run(sqlca, *table, out, format);
+    if (outcome.failure.failed())
+        return reportFailure(outcome.failure);
+    if (!outcome.unreadableValues.isEmpty())
         printCliError(QStringLiteral("these stored values of %1 are no numbers and were written empty: %2")
-                          .arg(table->table(), exporter.unreadableValues().join(QStringLiteral(", "))));
-    std::printf("Exported %ld rows of %s to %s.\n", rows, qUtf8Printable(table->table()), qUtf8Printable(out));
-    return exitDone;
+                          .arg(table->table(), outcome.unreadableValues.join(QStringLiteral(", "))));
+    std::printf("Exported %ld rows of %s to %s.\n", outcome.rows, qUtf8Printable(table->table()),
+                qUtf8Printable(out));
+    return ExitStatus::Done;
 }
 
 const CliCommandRegistration registration(

@@ -4,20 +4,13 @@
 #include "cli/CliConnection.h"
 
 #include "data/Connection.h"
-#include "exchange/CsvImport.h"
-#include "exchange/ExchangeTable.h"
-#include "core/Messages.h"
+#include "services/FileImport.h"
 
 #include <QCommandLineParser>
-#include <QSet>
 
 #include <cstdio>
 
 namespace {
-
-const int exitDone = 0;
-const int exitDatabaseFailed = 1;
-const int exitBadInput = 2;
 
 const char importDescription[] =
     "Takes the rows of a CSV file into the producers (producer_info) or the crop histories (farm_info).\n"
@@ -36,25 +29,6 @@ const char importDescription[] =
     "Exit status: 0 done; 1 the database failed; 2 a wrong option, or a file that cannot be read or has\n"
     "bad lines.";
 
-// Takes what the rows' checks tell the operator, so that it reaches the
-// report instead of standard error.
-class CollectedMessages : public Messages::Presenter
-{
-public:
-    CollectedMessages() { Messages::install(this); }
-    ~CollectedMessages() override { Messages::install(nullptr); }
-
-    int present(const Messages::Message &message) override
-    {
-        m_messages << message;
-        return message.defaultButton;
-    }
-    const QList<Messages::Message> &messages() const { return m_messages; }
-
-private:
-    QList<Messages::Message> m_messages;
-};
-
 QString shown(const QString &value)
 {
     QString text = value;
@@ -62,15 +36,10 @@ QString shown(const QString &value)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-void printProblems(const QString &file, const ImportReport &report, const QList<Messages::Message> &messages)
+// Each bad line the report names, below the failure's own line.
+void printProblems(const ImportReport &report)
 {
-    printCliError(QStringLiteral("%1 has %2 bad line%3; nothing was written:")
-                      .arg(file)
-                      .arg(report.badLines)
-                      .arg(report.badLines == 1 ? QString() : QStringLiteral("s")));
-    QSet<QString> reasons;
     for (const ImportProblem &problem : report.problems) {
-        reasons << problem.reason;
         QString where = QStringLiteral("line %1").arg(problem.line);
         if (!problem.column.isEmpty())
             where += QStringLiteral(", ") + problem.column + QLatin1Char(' ') + shown(problem.value);
@@ -78,16 +47,9 @@ void printProblems(const QString &file, const ImportReport &report, const QList<
     }
     if (report.badLines > CsvImport::reportedBadLines)
         std::fprintf(stderr, "  and %ld more bad lines\n", report.badLines - CsvImport::reportedBadLines);
-    // Anything else the checks said, once each.
-    for (const Messages::Message &message : messages) {
-        if (!reasons.contains(message.text)) {
-            reasons << message.text;
-            std::fprintf(stderr, "  %s: %s\n", qUtf8Printable(message.title), qUtf8Printable(message.text));
-        }
-    }
 }
 
-int runImport(const QStringList &arguments)
+ExitStatus runImport(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(importDescription));
@@ -107,52 +69,40 @@ int runImport(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The CSV file."));
     if (!parser.parse(QStringList{QStringLiteral("tuvary-cli import")} + arguments)) {
         printCliError(parser.errorText());
-        return exitBadInput;
+        return ExitStatus::WrongInput;
     }
     if (parser.isSet(helpOption)) {
         printCommandHelp(parser, QStringLiteral("import"));
-        return exitDone;
+        return ExitStatus::Done;
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
         printCliError(QStringLiteral("import takes the table (producers or history) and the CSV file"));
-        return exitBadInput;
+        return ExitStatus::WrongInput;
     }
     const std::optional<ExchangeTable> table = ExchangeTable::byName(positional.at(0));
     if (!table) {
         printCliError(QStringLiteral("import takes producers or history, not \"%1\"").arg(positional.at(0)));
-        return exitBadInput;
+        return ExitStatus::WrongInput;
     }
     const QString file = positional.at(1);
     const std::optional<TextEncoding> encoding = textEncodingNamed(parser.value(encodingOption));
     if (!encoding) {
         printCliError(QStringLiteral("--encoding must be utf-8, windows-1252 or latin1, not \"%1\"")
                           .arg(parser.value(encodingOption)));
-        return exitBadInput;
+        return ExitStatus::WrongInput;
     }
 
     Connection sqlca;
     if (!CliConnection::connect(parser, sqlca))
-        return exitDatabaseFailed;
-    if (CliConnection::refuseDatabaseFile(sqlca, file))
-        return exitBadInput;
-    CollectedMessages messages;
-    CsvImport import(sqlca, *table);
-    import.setReplace(parser.isSet(replaceOption));
-    import.setDryRun(parser.isSet(dryRunOption));
-    import.setEncoding(*encoding);
-    const ImportReport report = import.run(file);
-    if (!report.databaseError.isEmpty()) {
-        printCliError(report.databaseError + QStringLiteral("; nothing was written"));
-        return exitDatabaseFailed;
-    }
-    if (!report.fileError.isEmpty()) {
-        printCliError(report.fileError + QStringLiteral("; nothing was written"));
-        return exitBadInput;
-    }
-    if (report.badLines > 0) {
-        printProblems(file, report, messages.messages());
-        return exitBadInput;
+        return ExitStatus::DatabaseFailed;
+    const FileImport::Outcome outcome =
+        FileImport::run(sqlca, *table, file, {parser.isSet(replaceOption), parser.isSet(dryRunOption), *encoding});
+    const ImportReport &report = outcome.report;
+    if (outcome.failure.failed()) {
+        printCliError(outcome.failure.message);
+        printProblems(report);
+        return exitStatusOf(outcome.failure);
     }
     if (parser.isSet(dryRunOption))
         std::printf("Checked %s against %s: %ld rows would be inserted, %ld replaced; nothing was written "
@@ -161,7 +111,7 @@ int runImport(const QStringList &arguments)
     else
         std::printf("Imported %s into %s: %ld rows inserted, %ld replaced.\n", qUtf8Printable(file),
                     qUtf8Printable(table->table()), report.inserted, report.replaced);
-    return exitDone;
+    return ExitStatus::Done;
 }
 
 const CliCommandRegistration registration(

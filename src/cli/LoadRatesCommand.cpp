@@ -11,10 +11,6 @@
 
 namespace {
 
-const int exitDone = 0;
-const int exitDatabaseFailed = 1;
-const int exitRefused = 2;
-
 const char loadRatesDescription[] =
     "Replaces the oldest crop year of the county rate table by the rates of a delivered rate file, a dBase\n"
     "table (dBase III or IV) whose ten fields are taken by position, whatever their names: state code,\n"
@@ -34,7 +30,7 @@ QString yearText(const std::optional<std::int16_t> &year)
     return year ? QString::number(*year) : QStringLiteral("none");
 }
 
-int runLoadRates(const QStringList &arguments)
+ExitStatus runLoadRates(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(loadRatesDescription));
@@ -43,30 +39,30 @@ int runLoadRates(const QStringList &arguments)
     CliConnection::addOptions(parser);
     if (!parser.parse(QStringList{QStringLiteral("tuvary-cli load-rates")} + arguments)) {
         printCliError(parser.errorText());
-        return exitRefused;
+        return ExitStatus::WrongInput;
     }
     if (parser.isSet(helpOption)) {
         printCommandHelp(parser, QStringLiteral("load-rates"));
-        return exitDone;
+        return ExitStatus::Done;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         printCliError(QStringLiteral("load-rates takes one rate file, not %1: %2")
                           .arg(files.size())
                           .arg(files.join(QLatin1Char(' '))));
-        return exitRefused;
+        return ExitStatus::WrongInput;
     }
     const QString path = files.isEmpty() ? RateFile::defaultPath() : files.first();
 
     Connection sqlca;
     if (!CliConnection::connect(parser, sqlca))
-        return exitDatabaseFailed;
+        return ExitStatus::DatabaseFailed;
     if (CliConnection::refuseDatabaseFile(sqlca, path))
-        return exitRefused;
+        return ExitStatus::WrongInput;
     const RateLoadResult result = RateLoad(sqlca).run(path);
     if (!result.succeeded) {
         printCliError(result.message);
-        return result.databaseFailed ? exitDatabaseFailed : exitRefused;
+        return result.databaseFailed ? ExitStatus::DatabaseFailed : ExitStatus::WrongInput;
     }
 
     std::printf("%s\n", RateLoadText::updatedText);
@@ -77,11 +73,11 @@ int runLoadRates(const QStringList &arguments)
     std::printf("Inserted %lld rows from %s.\n", result.insertedRows, qUtf8Printable(path));
     if (!result.calendarError.isEmpty()) {
         printCliError(result.calendarError);
-        return exitDatabaseFailed;
+        return ExitStatus::DatabaseFailed;
     }
     std::printf("Oldest crop year %s, newest crop year %s.\n", qUtf8Printable(yearText(result.oldestYear)),
                 qUtf8Printable(yearText(result.newestYear)));
-    return exitDone;
+    return ExitStatus::Done;
 }
 
 const CliCommandRegistration registration(

@@ -85,14 +85,14 @@ int main(int argc, char *argv[])
     arguments.removeFirst();
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h")) {
         printUsage(arguments.isEmpty() ? stderr : stdout);
-        return arguments.isEmpty() ? 2 : 0;
+        return int(arguments.isEmpty() ? ExitStatus::WrongInput : ExitStatus::Done);
     }
     const QString name = arguments.takeFirst();
     for (const CliCommand &command : registry()) {
         if (name == QLatin1String(command.name))
-            return command.run(arguments);
+            return int(command.run(arguments));
     }
     std::fprintf(stderr, "tuvary-cli: unknown command \"%s\"\n", qUtf8Printable(name));
     printUsage(stderr);
-    return 2;
+    return int(ExitStatus::WrongInput);
 }

@@ -6,11 +6,11 @@
 #include "exchange/CodeForm.h"
 #include "data/Connection.h"
 #include "exchange/CsvReader.h"
-#include "data/DataViewBuffer.h"
 #include "exchange/LineKeys.h"
 #include "exchange/ReferenceLists.h"
 #include "data/Savepoint.h"
 #include "exchange/SpreadsheetNumber.h"
+#include "data/ValueConversion.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -93,8 +93,12 @@ public:
 
     ImportPass(Connection &connection, const ExchangeTable &table, Mode mode, bool replace, TextEncoding encoding)
         : m_connection(connection), m_table(table), m_definition(table.definition()), m_mode(mode),
-          m_replace(replace), m_encoding(encoding), m_buffer(table.sharedDefinition())
+          m_replace(replace), m_encoding(encoding)
     {
+        for (const DataViewColumn &column : m_definition.columns) {
+            m_columnFields.push_back(m_definition.field(column.name));
+            m_columnRules.push_back(m_definition.validation(column.name));
+        }
     }
 
     ImportReport run(const QString &path);
@@ -123,7 +127,9 @@ private:
     ImportReport m_report;
     QString m_fileName;
 
-    DataViewBuffer m_buffer;
+    // Each column's field and validation rule, for the values typed into it.
+    std::vector<const DataViewField *> m_columnFields;
+    std::vector<const DataViewValidation *> m_columnRules;
     // The definition's column for each field of the file's lines, the form
     // of its code and whether it holds a number.
     QList<int> m_fieldColumns;
@@ -318,9 +324,7 @@ bool ImportPass::takeLine(const CsvReader::Record &record)
                    .arg(m_fieldColumns.size()));
         return true;
     }
-    // One row takes every line: each line sets all of the file's columns.
-    if (m_buffer.rowcount() == 0)
-        m_buffer.insertrow(0);
+    // Each line sets all of the file's columns.
     for (int field = 0; field < m_fieldColumns.size(); ++field) {
         const QString &column = m_definition.columns.at(m_fieldColumns.at(field)).name;
         if (record.undecodable.contains(field)) {
@@ -341,36 +345,34 @@ bool ImportPass::takeLine(const CsvReader::Record &record)
             }
             typed = std::move(number.text);
         }
-        const bool defaultCrop = m_fieldColumns.at(field) == m_cropColumn && isBlank(typed);
-        const DataViewBuffer::ItemResult stored =
-            m_buffer.setitemFromOperator(1, m_fieldColumns.at(field) + 1, defaultCrop ? cornCrop : typed);
-        if (!stored) {
-            refuse(line, column, record.fields.at(field), stored.message);
+        const int index = m_fieldColumns.at(field);
+        const bool defaultCrop = index == m_cropColumn && isBlank(typed);
+        CellValue stored;
+        if (const std::optional<QString> refusal =
+                ValueConversion::entered(m_definition, index, m_columnFields[size_t(index)],
+                                         m_columnRules[size_t(index)], defaultCrop ? cornCrop : typed, &stored)) {
+            refuse(line, column, record.fields.at(field), *refusal);
             continue;
         }
-        // Most figures are typed as they are stored: those are bound as typed.
-        const DataViewColumn &definition = m_definition.columns.at(m_fieldColumns.at(field));
+        // The decimals are bound from their text; most figures are typed as
+        // they are stored: those are bound as typed.
+        const DataViewColumn &definition = m_definition.columns.at(index);
         if (definition.type == DataViewColumn::Type::Decimal) {
-            QByteArray &text = m_decimalTexts[size_t(m_fieldColumns.at(field))];
+            QByteArray &text = m_decimalTexts[size_t(index)];
             if (isBlank(typed))
                 text = QByteArray();
             else if (isPlainDecimal(typed, definition.places))
                 setAscii(text, typed);
             else
-                text = m_buffer.getitemdecimal(1, column).toString().toLatin1();
+                text = stored.toDecimal().toString().toLatin1();
+        } else {
+            m_values[size_t(index)] = std::move(stored);
         }
     }
     if (!m_hasCropColumn && m_cropColumn >= 0)
-        m_buffer.setitemFromOperator(1, cropColumn, cornCrop);
+        m_values[size_t(m_cropColumn)] = cornCrop;
     if (m_lineProblems > 0)
         return true;
-
-    // The decimals are bound from their text.
-    for (int index : std::as_const(m_allColumns)) {
-        const DataViewColumn &column = m_definition.columns.at(index);
-        if (column.type != DataViewColumn::Type::Decimal)
-            m_values[size_t(index)] = m_buffer.getitem(1, index + 1);
-    }
 
     QStringList &keyParts = m_keyParts;
     keyParts.clear();

@@ -127,16 +127,18 @@ void RateCommandTest::allProducersAsCsv()
                                fixture.home.path());
     QCOMPARE(run.errLines, QStringList());
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.outLines.size(), 5);
-    QCOMPARE(run.outLines.at(0), csvHeader);
-    QVERIFY2(run.outLines.at(1).startsWith("111,46,017,rated,10,1211,8,930,"), qPrintable(run.outLines.at(1)));
-    QVERIFY2(run.outLines.at(1).endsWith(",0.0738,1999-04-05,"),
-             qPrintable(run.outLines.at(1)));
-    QCOMPARE(run.outLines.at(2), "222,46,017,no_rows" + QString(26, QLatin1Char(',')));
-    QVERIFY2(run.outLines.at(3).startsWith("333,46,017,missing_rates,10,1500,0,0,"), qPrintable(run.outLines.at(3)));
-    QVERIFY2(run.outLines.at(3).endsWith(",1999-04-05,no_planted_year_up_to_oldest_rate_year"),
-             qPrintable(run.outLines.at(3)));
-    QVERIFY2(run.outLines.at(4).startsWith("\"A\"\"B,\\C\",46,017,rated,10,1211,"), qPrintable(run.outLines.at(4)));
+    // Records end in CRLF, as every CSV file of the program.
+    QVERIFY2(run.out.endsWith("\r\n"), qPrintable(run.out));
+    const QStringList records = run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(records.size(), 5);
+    QCOMPARE(records.at(0), csvHeader);
+    QVERIFY2(records.at(1).startsWith("111,46,017,rated,10,1211,8,930,"), qPrintable(records.at(1)));
+    QVERIFY2(records.at(1).endsWith(",0.0738,1999-04-05,"), qPrintable(records.at(1)));
+    QCOMPARE(records.at(2), "222,46,017,no_rows" + QString(26, QLatin1Char(',')));
+    QVERIFY2(records.at(3).startsWith("333,46,017,missing_rates,10,1500,0,0,"), qPrintable(records.at(3)));
+    QVERIFY2(records.at(3).endsWith(",1999-04-05,no_planted_year_up_to_oldest_rate_year"),
+             qPrintable(records.at(3)));
+    QVERIFY2(records.at(4).startsWith("\"A\"\"B,\\C\",46,017,rated,10,1211,"), qPrintable(records.at(4)));
 }
 
 void RateCommandTest::csvQuotesWhatWouldSplitAField_data()
@@ -147,6 +149,10 @@ void RateCommandTest::csvQuotesWhatWouldSplitAField_data()
     QTest::newRow("quote") << "1\"1" << "\"1\"\"1\"";
     QTest::newRow("line feed") << "1\n1" << "\"1\n1\"";
     QTest::newRow("carriage return") << "1\r1" << "\"1\r1\"";
+    // A spreadsheet drops the spaces around a field that is not quoted.
+    QTest::newRow("leading space") << " 11" << "\" 11\"";
+    QTest::newRow("trailing space") << "11 " << "\"11 \"";
+    QTest::newRow("space inside") << "1 1" << "1 1";
 }
 
 void RateCommandTest::csvQuotesWhatWouldSplitAField()

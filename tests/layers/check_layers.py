@@ -16,6 +16,7 @@ LAYERS = {
     "reference": 2,
     "exchange": 2,
     "print": 3,
+    "services": 4,
     "dataview": 4,
     "shell": 4,
     "producer": 5,

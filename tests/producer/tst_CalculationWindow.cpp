@@ -3,7 +3,7 @@
 #include "producer/CalculationPage.h"
 #include "producer/CalculationWindow.h"
 #include "core/Clock.h"
-#include "cli/DemoData.h"
+#include "services/DemoData.h"
 #include "data/Globals.h"
 #include "PdfText.h"
 #include "rating/ProducerBatch.h"

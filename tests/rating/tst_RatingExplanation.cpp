@@ -3,7 +3,7 @@
 // figure the chain set, and every limit an explanation names is where the
 // chain's rule turns.
 #include "core/Clock.h"
-#include "cli/DemoData.h"
+#include "services/DemoData.h"
 #include "rating/FigureText.h"
 #include "data/Globals.h"
 #include "rating/ProducerBatch.h"

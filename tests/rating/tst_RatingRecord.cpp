@@ -2,7 +2,7 @@
 // their formulas and the display decision, checked against the worked examples
 // of the rating rules and against the chain's own figures.
 #include "core/Clock.h"
-#include "cli/DemoData.h"
+#include "services/DemoData.h"
 #include "data/Globals.h"
 #include "rating/ProducerBatch.h"
 #include "rating/RatingDisplay.h"

@@ -1,4 +1,4 @@
-#include "cli/DemoData.h"
+#include "services/DemoData.h"
 
 #include "data/BulkWriter.h"
 #include "data/Connection.h"

@@ -1,4 +1,4 @@
-#include "cli/JsonText.h"
+#include "services/JsonText.h"
 
 void appendJsonString(QByteArray &line, const QString &text)
 {

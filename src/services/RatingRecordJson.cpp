@@ -1,6 +1,6 @@
-#include "cli/RatingRecordJson.h"
+#include "services/RatingRecordJson.h"
 
-#include "cli/JsonText.h"
+#include "services/JsonText.h"
 #include "rating/RatingRecord.h"
 
 #include <optional>
