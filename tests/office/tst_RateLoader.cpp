@@ -325,10 +325,14 @@ void RateLoaderTest::loadAsksAboutOtherWindowsWrites()
         messages.loader = loader;
         loader->show();
         QTRY_VERIFY(messages.loader.isNull());
-        QVERIFY(!messages.shown.isEmpty());
+        // A load that ran tells its outcome once its window has gone: wait for
+        // it, or it would land in the next test's messages.
+        QTRY_COMPARE(messages.shown.size(), answer == 1 ? 2 : 1);
         QCOMPARE(messages.shown.first().title, QStringLiteral("Unsaved Changes in Other Windows"));
         QVERIFY2(messages.shown.first().text.contains("Lars Kvale"), qPrintable(messages.shown.first().text));
         // No: nothing was loaded or committed; Yes: the load commits both.
+        if (answer == 1)
+            QCOMPARE(messages.shown.last().title, QStringLiteral("Updated Rates"));
         QCOMPARE(calls, answer == 1 ? 1 : 0);
         QCOMPARE(header.hasUncommittedWrites(), answer != 1);
     }
