@@ -324,7 +324,8 @@ bool ImportPass::takeLine(const CsvReader::Record &record)
                    .arg(m_fieldColumns.size()));
         return true;
     }
-    // Each line sets all of the file's columns.
+    // Each good line sets every column of the file, so nothing of the line
+    // before it is written.
     for (int field = 0; field < m_fieldColumns.size(); ++field) {
         const QString &column = m_definition.columns.at(m_fieldColumns.at(field)).name;
         if (record.undecodable.contains(field)) {
