@@ -254,6 +254,10 @@ XlsxSheet::XlsxSheet(const QString &path, const QString &sheetName) : m_path(pat
     lxw_workbook_options options{};
     // Rows go to disk as they are written, so a large sheet needs little memory.
     options.constant_memory = LXW_TRUE;
+    // The library's working files, some as large as the sheet's text, take
+    // room on the disk that is to hold the workbook (not in a small /tmp).
+    m_workingFolder = QFile::encodeName(QFileInfo(path).absolutePath());
+    options.tmpdir = m_workingFolder.data();
     LibraryMessages messages;
     m_workbook = workbook_new_opt(file.constData(), &options);
     if (!m_workbook) {

@@ -51,6 +51,8 @@ private:
 
     QString m_path;
     QString m_temporaryPath;
+    // Where the library keeps its working files until the workbook closes.
+    QByteArray m_workingFolder;
     lxw_workbook *m_workbook = nullptr;
     lxw_worksheet *m_sheet = nullptr;
     std::unique_ptr<XlsxSheetWriter> m_writer;
