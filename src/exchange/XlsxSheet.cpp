@@ -214,20 +214,25 @@ long completeRows(const QString &path)
             return -1;
         stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data));
         stream.avail_in = compressed;
-        const QByteArray rowEnd("</row>");
-        QByteArray chunk(1 << 16, Qt::Uninitialized);
-        QByteArray carried;
+        const QByteArrayView rowEnd("</row>");
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        // The bytes at the front of the chunk that the last one left over.
+        qsizetype carried = 0;
         long rows = 0;
         int result = Z_OK;
         while (result == Z_OK) {
-            stream.next_out = reinterpret_cast<Bytef *>(chunk.data());
-            stream.avail_out = uInt(chunk.size());
+            stream.next_out = reinterpret_cast<Bytef *>(chunk.data() + carried);
+            stream.avail_out = uInt(chunk.size() - carried);
             result = inflate(&stream, Z_NO_FLUSH);
-            const QByteArray text = carried + chunk.left(chunk.size() - stream.avail_out);
-            for (qsizetype at = text.indexOf(rowEnd); at >= 0; at = text.indexOf(rowEnd, at + rowEnd.size()))
+            const QByteArrayView text(chunk.constData(), chunk.size() - qsizetype(stream.avail_out));
+            qsizetype after = 0;
+            for (qsizetype at = text.indexOf(rowEnd); at >= 0; at = text.indexOf(rowEnd, after)) {
                 ++rows;
+                after = at + rowEnd.size();
+            }
             // A tag cut by the chunk's end is counted with the next chunk.
-            carried = text.right(rowEnd.size() - 1);
+            carried = std::min(rowEnd.size() - 1, text.size() - after);
+            std::memmove(chunk.data(), text.data() + text.size() - carried, size_t(carried));
         }
         inflateEnd(&stream);
         return result == Z_STREAM_END ? rows : -1;

@@ -149,7 +149,8 @@ void XlsxSheetWriter::write(const Batch &batch)
             written = worksheet_write_string(m_sheet, cell.row, cell.column, batch.texts.data() + cell.detail, nullptr);
             break;
         case Kind::Number:
-            written = worksheet_write_number(m_sheet, cell.row, cell.column, cell.value, placesFormat(int(cell.detail)));
+            written = worksheet_write_number(m_sheet, cell.row, cell.column, cell.value,
+                                             placesFormat(int(cell.detail)));
             break;
         case Kind::Date: {
             lxw_datetime day{int(cell.detail / 10000), int(cell.detail / 100 % 100), int(cell.detail % 100), 0, 0, 0.0};

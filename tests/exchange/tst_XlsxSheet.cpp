@@ -30,8 +30,8 @@ const int columns = 6;
 
 // Texts of every kind of character: ASCII, Latin-1, a line break, CJK and
 // characters beyond the Basic Multilingual Plane.
-const QStringList texts{QStringLiteral("Gann Valley 17"), QStringLiteral("José Müller"),
-                        QStringLiteral("RR 2\nBox 9"), QStringLiteral("北海道"), QStringLiteral("🌽🌽 corn")};
+const QStringList texts{QStringLiteral("Gann Valley 17"), QStringLiteral("José Müller"), QStringLiteral("RR 2\nBox 9"),
+                        QStringLiteral("北海道"), QStringLiteral("🌽🌽 corn")};
 
 // The cell of a row and column: enough rows and long enough texts that the
 // cells fill many batches by their number and by their bytes.
@@ -48,7 +48,8 @@ WrittenCell cellAt(int row, int column)
             return {WrittenCell::Kind::Number, {}, Decimal(), {}};
         return {WrittenCell::Kind::Number, {}, Decimal(row - 1500), {}};
     case 3:
-        return {WrittenCell::Kind::Number, {}, Decimal::fromString(QStringLiteral("0.0%1153846153846153846").arg(row)), {}};
+        return {
+            WrittenCell::Kind::Number, {}, Decimal::fromString(QStringLiteral("0.0%1153846153846153846").arg(row)), {}};
     case 4:
         return {WrittenCell::Kind::Date, {}, {}, QDate(2026, 1, 1).addDays(row)};
     default:
