@@ -33,7 +33,9 @@ public:
     bool isOpen() const { return m_writer != nullptr; }
 
     // Rows and columns count from 0, rows in ascending order; a null value
-    // leaves the cell empty.
+    // leaves the cell empty. The library takes the cells on a thread of its
+    // own: a cell it refuses shows in error() some rows later, and in
+    // finish() at the latest.
     void writeText(int row, int column, const QString &text);
     void writeNumber(int row, int column, const Decimal &value);
     void writeDate(int row, int column, const QDate &date);
