@@ -1,7 +1,7 @@
 #include "exchange/XlsxSheet.h"
 
-#include "core/Characters.h"
 #include "exchange/TemporaryBeside.h"
+#include "exchange/XlsxSheetWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,27 +29,29 @@ const int widthMargin = 2;
 const int widestColumn = 80;
 
 // The library writes numbers with the C library's printf, which follows the
-// program's locale: under German settings 0.05 would go into the file as
-// "0,05", which no spreadsheet reads. Its calls run with C numbers.
+// program's locale: under German settings a column width of 9.5 would go into
+// the file as "9,5", which no spreadsheet reads. Its calls on this thread run
+// with C numbers (the cells' thread sets its own).
 class CNumbers
 {
 public:
-    CNumbers()
+    CNumbers() : m_numbers(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr)))
     {
-        // Made once: a sheet switches for every number it writes.
-        static const locale_t numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-        if (numbers)
-            m_previous = uselocale(numbers);
+        if (m_numbers)
+            m_previous = uselocale(m_numbers);
     }
     ~CNumbers()
     {
-        if (m_previous)
+        if (m_numbers) {
             uselocale(m_previous);
+            freelocale(m_numbers);
+        }
     }
     CNumbers(const CNumbers &) = delete;
     CNumbers &operator=(const CNumbers &) = delete;
 
 private:
+    locale_t m_numbers;
     locale_t m_previous = nullptr;
 };
 
@@ -114,34 +116,59 @@ private:
     int m_reader = -1;
 };
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // The places after the point a cell shows of a number given as its plain
 // text: all it has, as far as the 15 digits a double carries faithfully go.
-int shownPlaces(const QString &plainText)
+int shownPlaces(QByteArrayView plainText)
 {
-    const qsizetype point = plainText.indexOf(QLatin1Char('.'));
+    const qsizetype point = plainText.indexOf('.');
     if (point < 0)
         return 0;
     const int places = int(plainText.size() - point - 1);
     int wholeDigits = 0;
     for (qsizetype at = 0; at < point; ++at) {
-        if (plainText.at(at).isDigit() && (wholeDigits > 0 || plainText.at(at) != QLatin1Char('0')))
+        if (isDigit(plainText[at]) && (wholeDigits > 0 || plainText[at] != '0'))
             ++wholeDigits;
     }
     if (wholeDigits > 0)
         return std::clamp(doubleDigits - wholeDigits, 0, places);
     int zeros = 0;
-    while (point + 1 + zeros < plainText.size() && plainText.at(point + 1 + zeros) == QLatin1Char('0'))
+    while (point + 1 + zeros < plainText.size() && plainText[point + 1 + zeros] == '0')
         ++zeros;
     return std::min(places, zeros + doubleDigits);
 }
 
 // The characters a number takes in its cell with that many places shown.
-int shownWidth(const QString &plainText, int places)
+int shownWidth(QByteArrayView plainText, int places)
 {
-    const qsizetype point = plainText.indexOf(QLatin1Char('.'));
+    const qsizetype point = plainText.indexOf('.');
     const int whole = int(point < 0 ? plainText.size() : point);
     // One more for a carry of the rounding (9.99 shown as 10.0).
     return whole + 1 + (places > 0 ? places + 1 : 0);
+}
+
+// The characters a reader sees in the widest line of the text (a character
+// beyond the Basic Multilingual Plane is two UTF-16 units and one character).
+int widestLine(QStringView text)
+{
+    qsizetype widest = 0;
+    qsizetype line = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar unit = text[at];
+        if (unit == QLatin1Char('\n')) {
+            widest = std::max(widest, line);
+            line = 0;
+            continue;
+        }
+        if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+            ++at;
+        ++line;
+    }
+    return int(std::max(widest, line));
 }
 
 std::uint32_t little(const QByteArray &bytes, qsizetype at, int size)
@@ -187,20 +214,25 @@ long completeRows(const QString &path)
             return -1;
         stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data));
         stream.avail_in = compressed;
-        const QByteArray rowEnd("</row>");
-        QByteArray chunk(1 << 16, Qt::Uninitialized);
-        QByteArray carried;
+        const QByteArrayView rowEnd("</row>");
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        // The bytes at the front of the chunk that the last one left over.
+        qsizetype carried = 0;
         long rows = 0;
         int result = Z_OK;
         while (result == Z_OK) {
-            stream.next_out = reinterpret_cast<Bytef *>(chunk.data());
-            stream.avail_out = uInt(chunk.size());
+            stream.next_out = reinterpret_cast<Bytef *>(chunk.data() + carried);
+            stream.avail_out = uInt(chunk.size() - carried);
             result = inflate(&stream, Z_NO_FLUSH);
-            const QByteArray text = carried + chunk.left(chunk.size() - stream.avail_out);
-            for (qsizetype at = text.indexOf(rowEnd); at >= 0; at = text.indexOf(rowEnd, at + rowEnd.size()))
+            const QByteArrayView text(chunk.constData(), chunk.size() - qsizetype(stream.avail_out));
+            qsizetype after = 0;
+            for (qsizetype at = text.indexOf(rowEnd); at >= 0; at = text.indexOf(rowEnd, after)) {
                 ++rows;
+                after = at + rowEnd.size();
+            }
             // A tag cut by the chunk's end is counted with the next chunk.
-            carried = text.right(rowEnd.size() - 1);
+            carried = std::min(rowEnd.size() - 1, text.size() - after);
+            std::memmove(chunk.data(), text.data() + text.size() - carried, size_t(carried));
         }
         inflateEnd(&stream);
         return result == Z_STREAM_END ? rows : -1;
@@ -227,6 +259,10 @@ XlsxSheet::XlsxSheet(const QString &path, const QString &sheetName) : m_path(pat
     lxw_workbook_options options{};
     // Rows go to disk as they are written, so a large sheet needs little memory.
     options.constant_memory = LXW_TRUE;
+    // The library's working files, some as large as the sheet's text, take
+    // room on the disk that is to hold the workbook (not in a small /tmp).
+    m_workingFolder = QFile::encodeName(QFileInfo(path).absolutePath());
+    options.tmpdir = m_workingFolder.data();
     LibraryMessages messages;
     m_workbook = workbook_new_opt(file.constData(), &options);
     if (!m_workbook) {
@@ -235,14 +271,19 @@ XlsxSheet::XlsxSheet(const QString &path, const QString &sheetName) : m_path(pat
         return;
     }
     m_sheet = workbook_add_worksheet(m_workbook, sheetName.toUtf8().constData());
-    m_dateFormat = workbook_add_format(m_workbook);
-    format_set_num_format(m_dateFormat, "yyyy-mm-dd");
-    if (!m_sheet)
+    if (!m_sheet) {
         m_error = QStringLiteral("cannot begin the sheet %1 of %2").arg(sheetName, path);
+        return;
+    }
+    lxw_format *dateFormat = workbook_add_format(m_workbook);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    m_writer = std::make_unique<XlsxSheetWriter>(m_workbook, m_sheet, dateFormat);
 }
 
 XlsxSheet::~XlsxSheet()
 {
+    // The cells' thread ends before the workbook does.
+    m_writer.reset();
     if (m_workbook) {
         // An abandoned workbook: whatever the library says of it is of no use.
         const LibraryMessages messages;
@@ -265,73 +306,61 @@ void XlsxSheet::widen(int column, int characters)
     m_widths[size_t(column)] = std::max(m_widths[size_t(column)], characters);
 }
 
-lxw_format *XlsxSheet::placesFormat(int places)
-{
-    if (places <= 0)
-        return nullptr;
-    auto found = m_placesFormats.find(places);
-    if (found == m_placesFormats.end()) {
-        lxw_format *format = workbook_add_format(m_workbook);
-        const QByteArray pattern = "0." + QByteArray(places, '0');
-        format_set_num_format(format, pattern.constData());
-        found = m_placesFormats.emplace(places, format).first;
-    }
-    return found->second;
-}
-
 void XlsxSheet::countRow(int row)
 {
     if (row != m_lastRow) {
         m_lastRow = row;
         ++m_rowsWritten;
+        // A cell the library refused shows a row or so later.
+        note(m_writer->status());
     }
 }
 
 void XlsxSheet::writeText(int row, int column, const QString &text)
 {
-    if (!m_sheet || text.isNull())
+    if (!m_writer || text.isNull())
         return;
     countRow(row);
-    // The widest line of the text, by the characters a reader sees.
-    int characters = 0;
-    for (const QStringView line : QStringView(text).split(QLatin1Char('\n')))
-        characters = std::max(characters, int(Characters::count(line)));
-    widen(column, characters);
-    note(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), nullptr));
+    widen(column, widestLine(text));
+    m_writer->text(row, column, text);
 }
 
 void XlsxSheet::writeNumber(int row, int column, const Decimal &value)
 {
-    if (!m_sheet || value.isNull())
+    if (!m_writer || value.isNull())
         return;
-    const QString text = value.toString();
+    m_digits.resize(0);
+    value.appendTo(m_digits);
     countRow(row);
-    const int places = shownPlaces(text);
-    widen(column, shownWidth(text, places));
-    const CNumbers numbers;
-    note(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), *value.toDouble(), placesFormat(places)));
+    const int places = shownPlaces(m_digits);
+    widen(column, shownWidth(m_digits, places));
+    m_writer->number(row, column, *value.toDouble(), places);
 }
 
 void XlsxSheet::writeDate(int row, int column, const QDate &date)
 {
-    if (!m_sheet || !date.isValid())
+    if (!m_writer || !date.isValid())
         return;
     countRow(row);
     widen(column, int(QStringLiteral("yyyy-mm-dd").size()));
-    lxw_datetime day{date.year(), date.month(), date.day(), 0, 0, 0.0};
-    note(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &day, m_dateFormat));
+    m_writer->date(row, column, date.year(), date.month(), date.day());
 }
 
 void XlsxSheet::freeze(int rows, int columns)
 {
-    if (m_sheet)
-        worksheet_freeze_panes(m_sheet, lxw_row_t(rows), lxw_col_t(columns));
+    m_frozenRows = rows;
+    m_frozenColumns = columns;
 }
 
 bool XlsxSheet::finish()
 {
     if (!m_workbook)
         return false;
+    if (m_writer)
+        note(m_writer->finish());
+    m_writer.reset();
+    if (m_frozenRows > 0 || m_frozenColumns > 0)
+        worksheet_freeze_panes(m_sheet, lxw_row_t(m_frozenRows), lxw_col_t(m_frozenColumns));
     const CNumbers numbers;
     for (size_t column = 0; column < m_widths.size(); ++column) {
         if (m_widths[column] > 0)

@@ -2,15 +2,17 @@
 
 #include "core/Decimal.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
-#include <map>
+#include <memory>
 #include <vector>
 
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
+class XlsxSheetWriter;
 
 // A workbook of one sheet, written row by row. It is built in a temporary
 // file beside its place and takes that place only when complete, so a
@@ -28,10 +30,12 @@ public:
     XlsxSheet &operator=(const XlsxSheet &) = delete;
 
     // False (see error()) when the workbook could not be begun.
-    bool isOpen() const { return m_sheet != nullptr; }
+    bool isOpen() const { return m_writer != nullptr; }
 
     // Rows and columns count from 0, rows in ascending order; a null value
-    // leaves the cell empty.
+    // leaves the cell empty. The library takes the cells on a thread of its
+    // own: a cell it refuses shows in error() some rows later, and in
+    // finish() at the latest.
     void writeText(int row, int column, const QString &text);
     void writeNumber(int row, int column, const Decimal &value);
     void writeDate(int row, int column, const QDate &date);
@@ -43,17 +47,22 @@ public:
     QString error() const { return m_error; }
 
 private:
-    lxw_format *placesFormat(int places);
     void countRow(int row);
     void widen(int column, int characters);
     void note(int status);
 
     QString m_path;
     QString m_temporaryPath;
+    // Where the library keeps its working files until the workbook closes.
+    QByteArray m_workingFolder;
     lxw_workbook *m_workbook = nullptr;
     lxw_worksheet *m_sheet = nullptr;
-    lxw_format *m_dateFormat = nullptr;
-    std::map<int, lxw_format *> m_placesFormats;
+    std::unique_ptr<XlsxSheetWriter> m_writer;
+    // The first rows and columns kept in sight, set when the sheet is finished.
+    int m_frozenRows = 0;
+    int m_frozenColumns = 0;
+    // The plain text of the number being written, kept for its capacity.
+    QByteArray m_digits;
     // The characters of each column's widest value.
     std::vector<int> m_widths;
     QString m_error;
