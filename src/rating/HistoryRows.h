@@ -31,7 +31,17 @@ public:
     // Rows are numbered from 1; a row outside 1..rowcount reads as null.
     std::optional<double> getitemnumber(long row, const QString &column) const override;
     int columnPosition(const QString &column) const override;
-    std::optional<double> numberAt(long row, int position) const override;
+    std::optional<double> numberAt(long row, int position) const override { return cell(row, position); }
+    // The same, inline for a reader that knows it holds these rows.
+    std::optional<double> cell(long row, int position) const
+    {
+        if (row < 1 || row > rowcount() || position < 0 || position >= 5)
+            return std::nullopt;
+        const Row &values = m_rows[std::size_t(row - 1)];
+        const std::optional<double> Row::*const columns[] = {&Row::year, &Row::liability, &Row::indemnity,
+                                                             &Row::acres_plt, &Row::yield};
+        return values.*columns[position];
+    }
 
 private:
     std::vector<Row> m_rows;

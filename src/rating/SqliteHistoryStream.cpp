@@ -9,7 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -36,6 +38,25 @@ QVariant storedValue(sqlite3_stmt *statement, int column)
     default:
         return QVariant();
     }
+}
+
+// A key column as text. ASCII, as keys are, is taken as it stands; anything
+// else as the driver converts it.
+QString keyText(sqlite3_stmt *statement, int column, std::string &bytes)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_TEXT) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        const int size = sqlite3_column_bytes(statement, column);
+        bytes.assign(text, size_t(size));
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+            return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+        return QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_text16(statement, column)),
+                                  sqlite3_column_bytes16(statement, column) / 2);
+    }
+    const QString text = storedValue(statement, column).toString();
+    const auto *stored = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    bytes.assign(stored ? stored : "", size_t(sqlite3_column_bytes(statement, column)));
+    return text;
 }
 
 } // namespace
@@ -124,7 +145,7 @@ bool SqliteHistoryStream::isSameProducer() const
     for (int column = 0; column < keyColumns; ++column) {
         const auto *text = sqlite3_column_text(m_statement, column);
         const int size = sqlite3_column_bytes(m_statement, column);
-        if (size != m_keyBytes[column].size() || std::memcmp(text, m_keyBytes[column].constData(), size_t(size)) != 0)
+        if (size_t(size) != m_keyBytes[column].size() || std::memcmp(text, m_keyBytes[column].data(), size_t(size)) != 0)
             return false;
     }
     return true;
@@ -137,13 +158,9 @@ bool SqliteHistoryStream::next(ProducerKey &key, HistoryRows &rows, QStringList 
     if (!m_onRow && !step())
         return false;
     m_onRow = false;
-    for (int column = 0; column < keyColumns; ++column) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-        m_keyBytes[column] = QByteArray(text, sqlite3_column_bytes(m_statement, column));
-    }
-    key.ssn_taxid = storedValue(m_statement, 0).toString();
-    key.state_code = storedValue(m_statement, 1).toString();
-    key.county_code = storedValue(m_statement, 2).toString();
+    key.ssn_taxid = keyText(m_statement, 0, m_keyBytes[0]);
+    key.state_code = keyText(m_statement, 1, m_keyBytes[1]);
+    key.county_code = keyText(m_statement, 2, m_keyBytes[2]);
 
     const int *places = historyPlaces();
     std::optional<double> values[historyColumnCount];
