@@ -35,12 +35,23 @@ public:
     // The same, inline for a reader that knows it holds these rows.
     std::optional<double> cell(long row, int position) const
     {
-        if (row < 1 || row > rowcount() || position < 0 || position >= 5)
+        if (row < 1 || row > rowcount())
             return std::nullopt;
         const Row &values = m_rows[std::size_t(row - 1)];
-        const std::optional<double> Row::*const columns[] = {&Row::year, &Row::liability, &Row::indemnity,
-                                                             &Row::acres_plt, &Row::yield};
-        return values.*columns[position];
+        switch (position) {
+        case 0:
+            return values.year;
+        case 1:
+            return values.liability;
+        case 2:
+            return values.indemnity;
+        case 3:
+            return values.acres_plt;
+        case 4:
+            return values.yield;
+        default:
+            return std::nullopt;
+        }
     }
 
 private:
