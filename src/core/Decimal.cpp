@@ -396,14 +396,23 @@ Decimal Decimal::rounded(int places) const
     if (m_null || places < fewestPlaces || places > mostPlaces)
         return {};
     // Most figures already carry their places: they stay as they are.
-    if (plainExponent(toBid(m_bits)) == -places)
+    const BID_UINT128 value = toBid(m_bits);
+    const std::optional<int> exponent = plainExponent(value);
+    if (exponent == -places)
         return *this;
+    // Fewer places than wanted: the coefficient gains zeros, exactly, while it stays below 2^64.
+    if (exponent && *exponent > -places && *exponent + places <= 19 && (value.w[1] & 0x1FFFFFFFFFFFFull) == 0) {
+        unsigned __int128 coefficient = value.w[0];
+        for (int i = *exponent + places; i > 0; --i)
+            coefficient *= 10;
+        if ((coefficient >> 64) == 0)
+            return Decimal(toBits(encoded((value.w[1] >> 63) != 0, std::uint64_t(coefficient), -places)));
+    }
     const BID_UINT128 wanted = quantum(places);
-    // Most figures already carry their places: they stay as they are.
-    if (bid128_sameQuantum(toBid(m_bits), wanted))
+    if (bid128_sameQuantum(value, wanted))
         return *this;
     Flags flags;
-    const BID_UINT128 result = bid128_quantize(toBid(m_bits), wanted, BID_ROUNDING_TIES_AWAY, &flags);
+    const BID_UINT128 result = bid128_quantize(value, wanted, BID_ROUNDING_TIES_AWAY, &flags);
     return fromBits(toBits(result));
 }
 

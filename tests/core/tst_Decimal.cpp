@@ -207,6 +207,9 @@ void DecimalTest::wholeAndScaledEncodeAsTheirText()
             const Decimal scaled = Decimal::fromScaled(whole, places);
             QVERIFY2(same(scaled, Decimal::fromString(text)), qPrintable(text));
             QVERIFY2(same(scaled.rounded(places), scaled), qPrintable(text));
+            // More places than carried: the coefficient gains zeros, as the library quantizes.
+            QVERIFY2(same(scaled.rounded(places + 2), Decimal::fromString(text + (places > 0 ? "00" : ".00"))),
+                     qPrintable(text));
             const QString withPlaces = places > 0 ? QStringLiteral(".") + QString(places, QLatin1Char('0')) : QString();
             QCOMPARE(Decimal(whole).rounded(places).toString(), QString::number(whole) + withPlaces);
         }
