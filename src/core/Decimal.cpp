@@ -5,12 +5,13 @@ extern "C" {
 #include <bid_functions.h>
 }
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <vector>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -451,8 +452,29 @@ Decimal operator/(const Decimal &a, const Decimal &b)
 {
     if (a.m_null || b.m_null || b.isZero())
         return {};
+    // The same divisions come back by the thousand (a county's rates over
+    // each of its producers) and cost a hundred times a look in this table
+    // of the latest quotients, by the operands' encodings.
+    struct Quotient
+    {
+        Decimal::Bits dividend{{0, 0}};
+        Decimal::Bits divisor{{0, 0}};
+        Decimal value;
+    };
+    thread_local std::array<Quotient, 256> latest;
+    const std::uint64_t mixed = (a.m_bits.w[0] * 0x9E3779B97F4A7C15ull) ^ (a.m_bits.w[1] * 0xC2B2AE3D27D4EB4Full)
+                                ^ (b.m_bits.w[0] * 0x165667B19E3779F9ull) ^ (b.m_bits.w[1] * 0x27D4EB2F165667C5ull);
+    Quotient &slot = latest[mixed >> 56];
+    const auto same = [](const Decimal::Bits &x, const Decimal::Bits &y) {
+        return x.w[0] == y.w[0] && x.w[1] == y.w[1];
+    };
+    if (!slot.value.isNull() && same(slot.dividend, a.m_bits) && same(slot.divisor, b.m_bits))
+        return slot.value;
     Flags flags;
-    return Decimal::fromBits(toBits(bid128_div(toBid(a.m_bits), toBid(b.m_bits), BID_ROUNDING_TO_NEAREST, &flags)));
+    const Decimal value = Decimal::fromBits(
+        toBits(bid128_div(toBid(a.m_bits), toBid(b.m_bits), BID_ROUNDING_TO_NEAREST, &flags)));
+    slot = {a.m_bits, b.m_bits, value};
+    return value;
 }
 
 bool operator==(const Decimal &a, const Decimal &b)
