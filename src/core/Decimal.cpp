@@ -303,6 +303,25 @@ Decimal Decimal::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return {};
+    // A double that is the nearest one to a decimal of at most 15 digits and
+    // three places has that decimal, trailing zeros after the point dropped,
+    // as its 15-digit text: most figures are such, and need no text.
+    static constexpr double scales[] = {1, 10, 100, 1000};
+    for (int places = 0; places < int(std::size(scales)) && value != 0; ++places) {
+        const double scaled = value * scales[places];
+        if (!(std::fabs(scaled) < 1e15))
+            break;
+        std::int64_t whole = std::int64_t(scaled + (scaled < 0 ? -0.5 : 0.5));
+        if (double(whole) / scales[places] != value)
+            continue;
+        int exponent = -places;
+        while (exponent < 0 && whole % 10 == 0) {
+            whole /= 10;
+            ++exponent;
+        }
+        const std::uint64_t magnitude = whole < 0 ? 0 - std::uint64_t(whole) : std::uint64_t(whole);
+        return Decimal(toBits(encoded(whole < 0, magnitude, exponent)));
+    }
     // The text of printf's "%.15g", made without the stream machinery.
     char text[40];
     const std::to_chars_result written = std::to_chars(text, text + sizeof text - 1, value,

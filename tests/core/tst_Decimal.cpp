@@ -169,6 +169,9 @@ void DecimalTest::fromDoubleEncodesAsItsText()
             values.push_back(value);
         values.push_back(double(std::int64_t(state >> 40)) / double((state & 0xFFFF) + 1));
         values.push_back(double(state >> 44) / 100.0);
+        // One to three places, up to and beyond 15 digits.
+        values.push_back(-double(state >> 40) / 10.0);
+        values.push_back(double(state >> 14) / 1000.0);
     }
     for (const double value : values) {
         char text[40];
