@@ -14,6 +14,8 @@
 // libpq keywords (scripts/bench starts a throwaway one).
 //
 // usage: bench_scale
+//        bench_scale --make FILE SIZE   only writes the rated SQLite database of
+//                                       SIZE producers to FILE, for a profiler
 #include "BenchRateFile.h"
 #include "BenchRatingData.h"
 
@@ -305,6 +307,18 @@ void runSize(int size, const QString &pgParm)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--make")) {
+        Connection sqlca;
+        return BenchRatingData::createDatabase(sqlca, arguments.at(2))
+                       && BenchRatingData::fill(sqlca, 40, arguments.at(3).toInt())
+                   ? 0
+                   : 1;
+    }
+    if (arguments.size() != 1) {
+        std::fprintf(stderr, "usage: bench_scale [--make FILE SIZE]\n");
+        return 2;
+    }
     const QString pgParm = qEnvironmentVariable("TUVARY_BENCH_PG_DBPARM");
     std::printf("work                         size:   time (processor)  peak | reference                   time (processor)   peak | ratios\n");
     std::vector<int> sizes{100000};

@@ -5,11 +5,13 @@ extern "C" {
 #include <bid_functions.h>
 }
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <vector>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -121,35 +123,35 @@ void writePlain(const Parts &parts, char *out)
         *out = '0';
         return;
     }
-    // Below the point: the places, with zeros before the digits when they are fewer.
-    const qsizetype places = parts.exponent < 0 ? -parts.exponent : 0;
-    const qsizetype leadingZeros = parts.count <= places ? places - parts.count + 1 : 0;
-    const qsizetype trailingZeros = parts.exponent > 0 ? parts.exponent : 0;
-    const qsizetype wholeDigits = leadingZeros + parts.count + trailingZeros - places;
     if (parts.negative)
         *out++ = '-';
-    qsizetype written = 0;
-    const auto put = [&](char c) {
-        if (places > 0 && written == wholeDigits)
-            *out++ = '.';
-        *out++ = c;
-        ++written;
-    };
-    for (qsizetype i = 0; i < leadingZeros; ++i)
-        put('0');
-    for (int i = 0; i < parts.count; ++i)
-        put(parts.digits[i]);
-    for (qsizetype i = 0; i < trailingZeros; ++i)
-        put('0');
+    if (parts.exponent >= 0) {
+        std::memcpy(out, parts.digits, size_t(parts.count));
+        std::memset(out + parts.count, '0', size_t(parts.exponent));
+        return;
+    }
+    // Below the point: the places, with zeros before the digits when they are fewer.
+    const int places = -parts.exponent;
+    if (parts.count > places) {
+        const int wholeDigits = parts.count - places;
+        std::memcpy(out, parts.digits, size_t(wholeDigits));
+        out[wholeDigits] = '.';
+        std::memcpy(out + wholeDigits + 1, parts.digits + wholeDigits, size_t(places));
+        return;
+    }
+    *out++ = '0';
+    *out++ = '.';
+    std::memset(out, '0', size_t(places - parts.count));
+    std::memcpy(out + places - parts.count, parts.digits, size_t(parts.count));
 }
 
 // The value's parts, zero without its sign (no "-0.00").
 Parts displayedParts(const Decimal::Bits &bits)
 {
-    BID_UINT128 value = toBid(bits);
-    if (bid128_isZero(value))
-        value = bid128_abs(value);
-    return partsOf(value);
+    Parts parts = partsOf(toBid(bits));
+    if (parts.count == 1 && parts.digits[0] == '0')
+        parts.negative = false;
+    return parts;
 }
 
 // The exponents a decimal128 quantum can carry.
@@ -171,6 +173,56 @@ BID_UINT128 quantum(int places)
     return parse(text.constData());
 }
 
+
+constexpr int exponentBias = 6176;
+
+// A coefficient below 2^64 and an exponent as the library's plain encoding,
+// which it gives every such value it makes.
+BID_UINT128 encoded(bool negative, std::uint64_t coefficient, int exponent)
+{
+    BID_UINT128 value;
+    value.w[0] = coefficient;
+    value.w[1] = (std::uint64_t(negative) << 63) | (std::uint64_t(exponent + exponentBias) << 49);
+    return value;
+}
+
+// The exponent of a value in the plain encoding; nothing for the other one.
+std::optional<int> plainExponent(const BID_UINT128 &value)
+{
+    if (((value.w[1] >> 61) & 3) == 3)
+        return std::nullopt;
+    return int((value.w[1] >> 49) & 0x3FFF) - exponentBias;
+}
+
+// The value of a double's 15-digit text ("-0.0015", "1.5e-07", "1e+20"),
+// encoded as the library's parser encodes it: the digits as the coefficient,
+// the places written as the exponent. Figures are converted by the million.
+BID_UINT128 fromShortText(const char *text, const char *end)
+{
+    const char *cursor = text;
+    const bool negative = *cursor == '-';
+    if (negative)
+        ++cursor;
+    std::uint64_t coefficient = 0;
+    int exponent = 0;
+    bool afterPoint = false;
+    for (; cursor != end && *cursor != 'e'; ++cursor) {
+        if (*cursor == '.') {
+            afterPoint = true;
+            continue;
+        }
+        coefficient = coefficient * 10 + std::uint64_t(*cursor - '0');
+        if (afterPoint)
+            --exponent;
+    }
+    if (cursor != end) {
+        int written = 0;
+        std::from_chars(cursor + (cursor[1] == '+' ? 2 : 1), end, written);
+        exponent += written;
+    }
+    return encoded(negative, coefficient, exponent);
+}
+
 } // namespace
 
 Decimal::Decimal() = default;
@@ -179,7 +231,8 @@ Decimal::Decimal(int value) : Decimal(std::int64_t(value)) {}
 
 Decimal::Decimal(std::int64_t value)
 {
-    m_bits = toBits(bid128_from_int64(value));
+    const std::uint64_t magnitude = value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
+    m_bits = toBits(encoded(value < 0, magnitude, 0));
     m_null = false;
 }
 
@@ -250,12 +303,31 @@ Decimal Decimal::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return {};
+    // A double that is the nearest one to a decimal of at most 15 digits and
+    // three places has that decimal, trailing zeros after the point dropped,
+    // as its 15-digit text: most figures are such, and need no text.
+    static constexpr double scales[] = {1, 10, 100, 1000};
+    for (int places = 0; places < int(std::size(scales)) && value != 0; ++places) {
+        const double scaled = value * scales[places];
+        if (!(std::fabs(scaled) < 1e15))
+            break;
+        std::int64_t whole = std::int64_t(scaled + (scaled < 0 ? -0.5 : 0.5));
+        if (double(whole) / scales[places] != value)
+            continue;
+        int exponent = -places;
+        while (exponent < 0 && whole % 10 == 0) {
+            whole /= 10;
+            ++exponent;
+        }
+        const std::uint64_t magnitude = whole < 0 ? 0 - std::uint64_t(whole) : std::uint64_t(whole);
+        return Decimal(toBits(encoded(whole < 0, magnitude, exponent)));
+    }
     // The text of printf's "%.15g", made without the stream machinery.
     char text[40];
     const std::to_chars_result written = std::to_chars(text, text + sizeof text - 1, value,
                                                        std::chars_format::general, 15);
     *written.ptr = '\0';
-    return fromBits(toBits(parse(text)));
+    return Decimal(toBits(fromShortText(text, written.ptr)));
 }
 
 Decimal Decimal::fromDouble(std::optional<double> value)
@@ -275,6 +347,10 @@ bool Decimal::isNegative() const
 
 Decimal Decimal::fromScaled(std::int64_t coefficient, int places)
 {
+    if (places >= fewestPlaces && places <= mostPlaces) {
+        const std::uint64_t magnitude = coefficient < 0 ? 0 - std::uint64_t(coefficient) : std::uint64_t(coefficient);
+        return Decimal(toBits(encoded(coefficient < 0, magnitude, -places)));
+    }
     Flags flags;
     return fromBits(
         toBits(bid128_scalbn(bid128_from_int64(coefficient), -places, BID_ROUNDING_TO_NEAREST, &flags)));
@@ -339,12 +415,24 @@ Decimal Decimal::rounded(int places) const
 {
     if (m_null || places < fewestPlaces || places > mostPlaces)
         return {};
-    const BID_UINT128 wanted = quantum(places);
     // Most figures already carry their places: they stay as they are.
-    if (bid128_sameQuantum(toBid(m_bits), wanted))
+    const BID_UINT128 value = toBid(m_bits);
+    const std::optional<int> exponent = plainExponent(value);
+    if (exponent == -places)
+        return *this;
+    // Fewer places than wanted: the coefficient gains zeros, exactly, while it stays below 2^64.
+    if (exponent && *exponent > -places && *exponent + places <= 19 && (value.w[1] & 0x1FFFFFFFFFFFFull) == 0) {
+        unsigned __int128 coefficient = value.w[0];
+        for (int i = *exponent + places; i > 0; --i)
+            coefficient *= 10;
+        if ((coefficient >> 64) == 0)
+            return Decimal(toBits(encoded((value.w[1] >> 63) != 0, std::uint64_t(coefficient), -places)));
+    }
+    const BID_UINT128 wanted = quantum(places);
+    if (bid128_sameQuantum(value, wanted))
         return *this;
     Flags flags;
-    const BID_UINT128 result = bid128_quantize(toBid(m_bits), wanted, BID_ROUNDING_TIES_AWAY, &flags);
+    const BID_UINT128 result = bid128_quantize(value, wanted, BID_ROUNDING_TIES_AWAY, &flags);
     return fromBits(toBits(result));
 }
 
@@ -383,8 +471,29 @@ Decimal operator/(const Decimal &a, const Decimal &b)
 {
     if (a.m_null || b.m_null || b.isZero())
         return {};
+    // The same divisions come back by the thousand (a county's rates over
+    // each of its producers) and cost a hundred times a look in this table
+    // of the latest quotients, by the operands' encodings.
+    struct Quotient
+    {
+        Decimal::Bits dividend{{0, 0}};
+        Decimal::Bits divisor{{0, 0}};
+        Decimal value;
+    };
+    thread_local std::array<Quotient, 256> latest;
+    const std::uint64_t mixed = (a.m_bits.w[0] * 0x9E3779B97F4A7C15ull) ^ (a.m_bits.w[1] * 0xC2B2AE3D27D4EB4Full)
+                                ^ (b.m_bits.w[0] * 0x165667B19E3779F9ull) ^ (b.m_bits.w[1] * 0x27D4EB2F165667C5ull);
+    Quotient &slot = latest[mixed >> 56];
+    const auto same = [](const Decimal::Bits &x, const Decimal::Bits &y) {
+        return x.w[0] == y.w[0] && x.w[1] == y.w[1];
+    };
+    if (!slot.value.isNull() && same(slot.dividend, a.m_bits) && same(slot.divisor, b.m_bits))
+        return slot.value;
     Flags flags;
-    return Decimal::fromBits(toBits(bid128_div(toBid(a.m_bits), toBid(b.m_bits), BID_ROUNDING_TO_NEAREST, &flags)));
+    const Decimal value = Decimal::fromBits(
+        toBits(bid128_div(toBid(a.m_bits), toBid(b.m_bits), BID_ROUNDING_TO_NEAREST, &flags)));
+    slot = {a.m_bits, b.m_bits, value};
+    return value;
 }
 
 bool operator==(const Decimal &a, const Decimal &b)

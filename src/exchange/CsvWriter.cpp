@@ -61,29 +61,60 @@ void CsvWriter::writeRecord(const QStringList &fields)
 
 void CsvWriter::writeCells(const std::vector<CellValue> &values)
 {
-    m_line.truncate(0);
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            m_line += ',';
-        const CellValue &value = values[i];
-        switch (value.kind()) {
-        case CellValue::Kind::Null:
-            break;
-        case CellValue::Kind::Text:
-            appendField(value.toText());
-            break;
-        case CellValue::Kind::Decimal:
-            value.toDecimal().appendTo(m_line);
-            break;
-        case CellValue::Kind::Integer: {
-            char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof digits, *value.toInteger()).ptr;
-            m_line.append(digits, end - digits);
-            break;
-        }
-        }
-    }
+    beginRecord();
+    for (const CellValue &value : values)
+        appendCell(value);
     endRecord();
+}
+
+void CsvWriter::beginRecord()
+{
+    m_line.truncate(0);
+    m_recordHasField = false;
+}
+
+void CsvWriter::startField()
+{
+    if (m_recordHasField)
+        m_line += ',';
+    m_recordHasField = true;
+}
+
+void CsvWriter::appendCell(const CellValue &value)
+{
+    startField();
+    switch (value.kind()) {
+    case CellValue::Kind::Null:
+        break;
+    case CellValue::Kind::Text:
+        appendField(value.toText());
+        break;
+    case CellValue::Kind::Decimal:
+        value.toDecimal().appendTo(m_line);
+        break;
+    case CellValue::Kind::Integer: {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *value.toInteger()).ptr;
+        m_line.append(digits, end - digits);
+        break;
+    }
+    }
+}
+
+void CsvWriter::appendAsciiField(const char *text, qsizetype size)
+{
+    startField();
+    // The rules of appendField, on bytes that are their own characters.
+    bool plain = size == 0 || (text[0] != ' ' && text[size - 1] != ' ');
+    for (qsizetype i = 0; plain && i < size; ++i)
+        plain = text[i] != ',' && text[i] != '"' && text[i] != '\n' && text[i] != '\r';
+    if (plain) {
+        m_line.append(text, size);
+        return;
+    }
+    m_quoted.resize(size * 2 + 2);
+    const size_t written = csv_write(m_quoted.data(), size_t(m_quoted.size()), text, size_t(size));
+    m_line.append(m_quoted.constData(), qsizetype(written));
 }
 
 void CsvWriter::endRecord()

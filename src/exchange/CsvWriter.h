@@ -25,6 +25,13 @@ public:
     // One row of cells: text as above, numbers in their plain text written
     // straight into the record (they never need quotes), null as empty.
     void writeCells(const std::vector<CellValue> &values);
+    // The same record built cell by cell: beginRecord(), a call per field in
+    // order, endRecord().
+    void beginRecord();
+    void appendCell(const CellValue &value);
+    // A text field given as ASCII bytes, written as the same text as a cell would be.
+    void appendAsciiField(const char *text, qsizetype size);
+    void endRecord();
     // False once a write failed.
     bool ok() const { return m_ok; }
     // Why the write failed, in the system's words ("No space left on device").
@@ -33,11 +40,12 @@ public:
 private:
     void appendField(const QString &field);
     void write(QByteArrayView bytes);
-    void endRecord();
+    void startField();
 
     QIODevice &m_device;
     QByteArray m_line;
     QByteArray m_quoted;
+    bool m_recordHasField = false;
     bool m_ok = true;
     QString m_failure;
 };

@@ -27,6 +27,9 @@ public:
     const QStringList &unreadableValues() const { return m_unreadable; }
 
 private:
+    // The CSV file of a SQLite table, read through SQLite's own statement.
+    long writeSqliteCsv(const QString &path, const QString &sql);
+
     Connection &m_connection;
     ExchangeTable m_table;
     QString m_error;

@@ -16,27 +16,6 @@ int HistoryRows::columnPosition(const QString &column) const
     return -1;
 }
 
-std::optional<double> HistoryRows::numberAt(long row, int position) const
-{
-    if (row < 1 || row > rowcount())
-        return std::nullopt;
-    const Row &values = m_rows[std::size_t(row - 1)];
-    switch (position) {
-    case 0:
-        return values.year;
-    case 1:
-        return values.liability;
-    case 2:
-        return values.indemnity;
-    case 3:
-        return values.acres_plt;
-    case 4:
-        return values.yield;
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<double> HistoryRows::getitemnumber(long row, const QString &column) const
 {
     const int position = columnPosition(column);

@@ -31,7 +31,28 @@ public:
     // Rows are numbered from 1; a row outside 1..rowcount reads as null.
     std::optional<double> getitemnumber(long row, const QString &column) const override;
     int columnPosition(const QString &column) const override;
-    std::optional<double> numberAt(long row, int position) const override;
+    std::optional<double> numberAt(long row, int position) const override { return cell(row, position); }
+    // The same, inline for a reader that knows it holds these rows.
+    std::optional<double> cell(long row, int position) const
+    {
+        if (row < 1 || row > rowcount())
+            return std::nullopt;
+        const Row &values = m_rows[std::size_t(row - 1)];
+        switch (position) {
+        case 0:
+            return values.year;
+        case 1:
+            return values.liability;
+        case 2:
+            return values.indemnity;
+        case 3:
+            return values.acres_plt;
+        case 4:
+            return values.yield;
+        default:
+            return std::nullopt;
+        }
+    }
 
 private:
     std::vector<Row> m_rows;

@@ -19,7 +19,11 @@ namespace {
 const char cursorName[] = "tuvary_producer_history";
 // Rows a batch of the cursor brings: large enough that the round trips do not
 // count, small enough that a batch stays a few megabytes.
+constexpr int batchRows = 20000;
 const char fetchSql[] = "FETCH FORWARD 20000 FROM tuvary_producer_history";
+// Rows between two reads of what the server has sent meanwhile, so the
+// socket's buffer never fills and stops the server while the client rates.
+constexpr int rowsBetweenReads = 1000;
 
 constexpr int keyColumns = 3;
 constexpr int historyKeyColumn = 3;
@@ -89,6 +93,19 @@ PGresult *run(PGconn *db, const char *sql)
     return resultOf(db, PQsendQuery(db, sql) == 1);
 }
 
+// Whether the connection's transaction has written nothing yet (the server
+// numbers a transaction at its first write): rows written and not committed
+// are seen in that transaction only.
+bool hasNoWrites(PGconn *db)
+{
+    PGresult *result = run(db, PQserverVersion(db) >= 130000 ? "SELECT pg_current_xact_id_if_assigned()"
+                                                             : "SELECT txid_current_if_assigned()");
+    const bool none = result && PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1
+                      && PQgetisnull(result, 0, 0);
+    PQclear(result);
+    return none;
+}
+
 } // namespace
 
 std::unique_ptr<PostgresHistoryStream> PostgresHistoryStream::open(Connection &sqlca,
@@ -114,9 +131,13 @@ std::unique_ptr<PostgresHistoryStream> PostgresHistoryStream::open(Connection &s
         }
         return stream;
     }
+    if (PGconn *reader = readerOn(db)) {
+        stream->m_reader = reader;
+        stream->m_db = reader;
+    }
     const QByteArray declare =
         QByteArray("DECLARE ") + cursorName + " NO SCROLL CURSOR FOR " + statement(QString(), false).toUtf8();
-    PGresult *declared = run(db, declare.constData());
+    PGresult *declared = run(stream->m_db, declare.constData());
     const bool ok = stream->accept(declared, PGRES_COMMAND_OK);
     PQclear(stream->m_result);
     stream->m_result = nullptr;
@@ -125,7 +146,58 @@ std::unique_ptr<PostgresHistoryStream> PostgresHistoryStream::open(Connection &s
         return nullptr;
     }
     stream->m_cursorOpen = true;
+    stream->askNextBatch();
     return stream;
+}
+
+PGconn *PostgresHistoryStream::readerOn(PGconn *db)
+{
+    if (!hasNoWrites(db))
+        return nullptr;
+    std::vector<QByteArray> keywords;
+    std::vector<QByteArray> values;
+    if (PQconninfoOption *options = PQconninfo(db)) {
+        for (const PQconninfoOption *option = options; option->keyword; ++option) {
+            if (option->val && *option->val) {
+                keywords.emplace_back(option->keyword);
+                values.emplace_back(option->val);
+            }
+        }
+        PQconninfoFree(options);
+    }
+    std::vector<const char *> keywordPointers;
+    std::vector<const char *> valuePointers;
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        keywordPointers.push_back(keywords[i].constData());
+        valuePointers.push_back(values[i].constData());
+    }
+    keywordPointers.push_back(nullptr);
+    valuePointers.push_back(nullptr);
+    PGconn *reader = PQconnectdbParams(keywordPointers.data(), valuePointers.data(), 0);
+    if (PQstatus(reader) != CONNECTION_OK || PQsetClientEncoding(reader, "UTF8") != 0) {
+        PQfinish(reader);
+        return nullptr;
+    }
+    // One snapshot for the whole run, of the rows committed when it starts:
+    // what a cursor in the driver's read-committed transaction would read.
+    // (A snapshot exported by the driver's connection cannot be had inside
+    // the run's read savepoint.)
+    PGresult *begun = run(reader, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    const bool ok = begun && PQresultStatus(begun) == PGRES_COMMAND_OK;
+    PQclear(begun);
+    if (!ok) {
+        PQfinish(reader);
+        return nullptr;
+    }
+    return reader;
+}
+
+void PostgresHistoryStream::askNextBatch()
+{
+    // A short batch was the cursor's last.
+    if (!m_reader || m_batchAsked || !m_result || PQntuples(m_result) < batchRows)
+        return;
+    m_batchAsked = PQsendQuery(m_db, fetchSql) == 1;
 }
 
 PostgresHistoryStream::PostgresHistoryStream(Connection &sqlca, PGconn *db) : m_sqlca(sqlca), m_db(db) {}
@@ -133,6 +205,11 @@ PostgresHistoryStream::PostgresHistoryStream(Connection &sqlca, PGconn *db) : m_
 PostgresHistoryStream::~PostgresHistoryStream()
 {
     PQclear(m_result);
+    if (m_reader) {
+        // The server ends the reading transaction with its session.
+        PQfinish(m_reader);
+        return;
+    }
     // A transaction spoiled by a failed statement has lost the cursor already.
     if (m_cursorOpen && PQtransactionStatus(m_db) == PQTRANS_INTRANS)
         PQclear(run(m_db, (QByteArray("CLOSE ") + cursorName).constData()));
@@ -158,15 +235,23 @@ bool PostgresHistoryStream::accept(PGresult *result, int wantedStatus)
 
 bool PostgresHistoryStream::fetchBatch()
 {
-    return accept(run(m_db, fetchSql), PGRES_TUPLES_OK);
+    const bool asked = m_batchAsked;
+    m_batchAsked = false;
+    if (!accept(asked ? resultOf(m_db, true) : run(m_db, fetchSql), PGRES_TUPLES_OK))
+        return false;
+    askNextBatch();
+    return true;
 }
 
 bool PostgresHistoryStream::step()
 {
     if (m_ended || !m_result)
         return false;
-    if (++m_row < PQntuples(m_result))
+    if (++m_row < PQntuples(m_result)) {
+        if (m_batchAsked && m_row % rowsBetweenReads == 0)
+            PQconsumeInput(m_db);
         return true;
+    }
     // The last batch came short: the cursor is done.
     if (!m_cursorOpen || PQntuples(m_result) == 0 || !fetchBatch() || ++m_row >= PQntuples(m_result)) {
         m_ended = true;

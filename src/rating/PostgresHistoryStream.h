@@ -8,10 +8,17 @@
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
 
-// The producer stream on PostgreSQL, through the driver's own libpq
-// connection: a server-side cursor over the join, fetched in large batches,
-// so a run costs a round trip per batch instead of several per producer. One
-// producer alone is read by one plain statement.
+// The producer stream on PostgreSQL through libpq: a server-side cursor over
+// the join, fetched in large batches, so a run costs a round trip per batch
+// instead of several per producer. A run over every producer reads on a
+// connection of its own, made with the options of the driver's, in one
+// read-only snapshot of the rows committed when the run starts. The next
+// batch is asked for before this one is rated, so the server reads while the
+// client rates, and the lookups keep the driver's connection to themselves.
+// One producer alone is read by one plain statement on the driver's
+// connection, and so is every producer when the driver's transaction has
+// written rows not yet committed (seen in that transaction only) or a second
+// connection cannot be made.
 class PostgresHistoryStream : public ProducerHistoryStream
 {
 public:
@@ -23,6 +30,10 @@ public:
 
 private:
     PostgresHistoryStream(Connection &sqlca, PGconn *db);
+    // A reading connection of the stream's own, or null to read on the driver's.
+    static PGconn *readerOn(PGconn *db);
+    // Asks for the batch after the one held, without waiting for it.
+    void askNextBatch();
     // Moves to the next row, fetching the next batch when this one is done;
     // false at the end or on an error.
     bool step();
@@ -35,6 +46,10 @@ private:
     Connection &m_sqlca;
     PGconn *m_db;
     PGresult *m_result = nullptr;
+    // The connection of its own the stream reads on; null when it reads on the driver's.
+    PGconn *m_reader = nullptr;
+    // A FETCH has been sent and its batch not yet taken.
+    bool m_batchAsked = false;
     bool m_cursorOpen = false;
     bool m_ended = false;
     int m_row = -1;

@@ -116,8 +116,9 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
         for (RatingNotice notice : chain.notices())
             rating.notices << ratingNoticeCode(notice);
         if (calculated) {
-            rating.decision = RatingDisplay::ue_display(chain, gl_max_db_year, RatingDisplay::Worksheet::Edit,
-                                                        rating.record ? &record : nullptr);
+            rating.decision = rating.record ? RatingDisplay::ue_display(chain, gl_max_db_year,
+                                                                        RatingDisplay::Worksheet::Edit, &record)
+                                            : RatingDisplay::outcomeOf(chain);
             rating.status = statusText(rating.decision.outcome);
             if (rating.decision.missingFigure)
                 rating.notices << ratingNoticeCode(*rating.decision.missingFigure);

@@ -24,7 +24,8 @@ public:
     using Key = ProducerKey;
 
     // One producer's result. `chain` holds the figures, null for a producer
-    // without history rows; `decision` is meaningful only with a chain.
+    // without history rows; `decision` is meaningful only with a chain, and
+    // carries a rated producer's grid texts only when the run records.
     struct Rating
     {
         const Key &key;

@@ -15,7 +15,7 @@ const char *const historyColumns[] = {"year", "liability", "indemnity", "acres_p
 // once, its history columns null.
 const char streamSql[] =
     "SELECT p.ssn_taxid, p.state_code, p.county_code, f.ssn_taxid, f.year, f.liability, f.indemnity, f.acres_plt,"
-    " f.yield FROM producer_info p LEFT JOIN farm_info f ON f.ssn_taxid = p.ssn_taxid"
+    " f.yield%3 FROM producer_info p LEFT JOIN farm_info f ON f.ssn_taxid = p.ssn_taxid"
     " AND f.stat_code = p.state_code AND f.county_code = p.county_code %1"
     " ORDER BY p.ssn_taxid, p.state_code, p.county_code%2";
 
@@ -30,9 +30,10 @@ std::unique_ptr<ProducerHistoryStream> ProducerHistoryStream::open(Connection &s
     return SqliteHistoryStream::open(sqlca, only, error);
 }
 
-QString ProducerHistoryStream::statement(const QString &producerFilter, bool yearsOrdered)
+QString ProducerHistoryStream::statement(const QString &producerFilter, bool yearsOrdered, bool withRowId)
 {
-    return QString::fromLatin1(streamSql).arg(producerFilter, yearsOrdered ? QStringLiteral(", f.year") : QString());
+    return QString::fromLatin1(streamSql).arg(producerFilter, yearsOrdered ? QStringLiteral(", f.year") : QString(),
+                                              withRowId ? QStringLiteral(", p.rowid") : QString());
 }
 
 const int *ProducerHistoryStream::historyPlaces()

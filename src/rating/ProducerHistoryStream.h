@@ -41,8 +41,10 @@ protected:
     // producer without history rows) and the history columns (year,
     // liability, indemnity, acres_plt, yield). With `yearsOrdered` each
     // producer's rows come in ascending year order, as a worksheet retrieves
-    // them; else the reader puts them in that order itself.
-    static QString statement(const QString &producerFilter, bool yearsOrdered);
+    // them; else the reader puts them in that order itself. `withRowId`
+    // appends SQLite's rowid of the producer row, which tells one producer's
+    // rows from the next by a single whole number.
+    static QString statement(const QString &producerFilter, bool yearsOrdered, bool withRowId = false);
     // The places of each value column (year, liability, indemnity, acres_plt, yield).
     static const int *historyPlaces();
     static constexpr int historyColumnCount = 5;

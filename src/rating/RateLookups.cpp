@@ -275,6 +275,20 @@ const std::optional<Decimal> *RateLookups::remembered(const AnswerKey &key) cons
     return found == m_answers.constEnd() ? nullptr : &*found;
 }
 
+int RateLookups::countyNumber(const QString &state, const QString &county)
+{
+    if (m_lastCountyNumber >= 0 && state == m_lastState && county == m_lastCounty)
+        return m_lastCountyNumber;
+    m_lastState = state;
+    m_lastCounty = county;
+    const std::pair<QString, QString> key(state, county);
+    auto found = m_counties.constFind(key);
+    if (found == m_counties.constEnd())
+        found = m_counties.insert(key, int(m_counties.size()));
+    m_lastCountyNumber = *found;
+    return m_lastCountyNumber;
+}
+
 // A null key value can match no row (a comparison with null is never true), so
 // such lookups need no round trip.
 
@@ -283,7 +297,7 @@ std::optional<Decimal> RateLookups::silageRateR05(const QString &state, const QS
 {
     if (state.isNull() || county.isNull() || !year)
         return notAsked(match);
-    return answer({m_silageRateR05.get(), state, county, *year}, {state, county, int(*year)},
+    return answer({m_silageRateR05.get(), countyNumber(state, county), *year}, {state, county, int(*year)},
                   *m_silageRateR05Row, match);
 }
 
@@ -291,14 +305,14 @@ std::optional<Decimal> RateLookups::baseSilageRateR05(const QString &state, cons
 {
     if (state.isNull() || county.isNull())
         return notAsked(match);
-    return answer({m_baseSilageRateR05.get(), state, county, 0}, {state, county}, *m_baseSilageRateR05Row, match);
+    return answer({m_baseSilageRateR05.get(), countyNumber(state, county), 0}, {state, county}, *m_baseSilageRateR05Row, match);
 }
 
 std::optional<Decimal> RateLookups::countyTYield(const QString &state, const QString &county, RateMatch *match)
 {
     if (state.isNull() || county.isNull())
         return notAsked(match);
-    return answer({m_countyTYield.get(), state, county, 0}, {state, county}, *m_countyTYieldRow, match);
+    return answer({m_countyTYield.get(), countyNumber(state, county), 0}, {state, county}, *m_countyTYieldRow, match);
 }
 
 std::optional<Decimal> RateLookups::baseGrainRate(const QString &state, const QString &county,
@@ -306,7 +320,7 @@ std::optional<Decimal> RateLookups::baseGrainRate(const QString &state, const QS
 {
     if (state.isNull() || county.isNull() || !aph)
         return notAsked(match);
-    return answer({m_baseGrainRate.get(), state, county, *aph}, {state, county, int(*aph), int(*aph)},
+    return answer({m_baseGrainRate.get(), countyNumber(state, county), *aph}, {state, county, int(*aph), int(*aph)},
                   *m_baseGrainRateRow, match);
 }
 
@@ -317,7 +331,7 @@ std::optional<Decimal> RateLookups::silageRateForTons(const QString &state, cons
     if (state.isNull() || county.isNull() || !year || tons.isNull())
         return notAsked(match);
     const Decimal::Bits bits = tons.bits();
-    const AnswerKey key{m_silageRateForTons.get(), state, county, *year, {bits.w[0], bits.w[1]}};
+    const AnswerKey key{m_silageRateForTons.get(), countyNumber(state, county), *year, {bits.w[0], bits.w[1]}};
     // The text is made only for a lookup that asks the database.
     if (!match) {
         if (const std::optional<Decimal> *value = remembered(key))

@@ -89,23 +89,26 @@ public:
 private:
     struct Statement;
 
-    // A lookup's statement and key values, for remembered answers; silage
-    // tons by their encoding, which tells apart what their texts tell apart.
+    // A lookup's statement and key values, for remembered answers: the
+    // county by its number among the counties met, silage tons by their
+    // encoding, which tells apart what their texts tell apart.
     struct AnswerKey
     {
         Statement *statement = nullptr;
-        QString state;
-        QString county;
+        int county = 0;
         qint64 number = 0; // year or APH
         std::uint64_t tons[2] = {0, 0};
 
         bool operator==(const AnswerKey &other) const = default;
         friend size_t qHash(const AnswerKey &key, size_t seed = 0)
         {
-            return qHashMulti(seed, key.statement, key.state, key.county, key.number, key.tons[0], key.tons[1]);
+            return qHashMulti(seed, key.statement, key.county, key.number, key.tons[0], key.tons[1]);
         }
     };
 
+    // The number of a state's county among those met; the lookups of one
+    // recalculation ask for the same county, which is compared, not hashed.
+    int countyNumber(const QString &state, const QString &county);
     const std::optional<Decimal> *remembered(const AnswerKey &key) const;
     void shieldNextStatement();
     QSqlQuery *prepared(Statement &statement);
@@ -137,4 +140,8 @@ private:
     QString m_firstFailureCode;
     QString m_firstFailureText;
     QHash<AnswerKey, std::optional<Decimal>> m_answers;
+    QHash<std::pair<QString, QString>, int> m_counties;
+    QString m_lastState;
+    QString m_lastCounty;
+    int m_lastCountyNumber = -1;
 };

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "data/Globals.h"
 #include "core/Messages.h"
+#include "rating/HistoryRows.h"
 #include "rating/RateLookups.h"
 #include "rating/RatingExplanation.h"
 #include "rating/RatingRules.h"
@@ -55,6 +56,7 @@ RatingChain::RatingChain(const RowSource &rows, RateLookups &lookups) : m_rows(r
 
 void RatingChain::findColumns()
 {
+    m_historyRows = dynamic_cast<const HistoryRows *>(&m_rows);
     for (int column = 0; column < historyColumnCount; ++column)
         m_columnPositions[column] = m_rows.columnPosition(historyColumnNames[column]);
 }
@@ -99,6 +101,8 @@ void RatingChain::note(RatingNotice notice)
 std::optional<double> RatingChain::cell(long row, int column) const
 {
     const int position = m_columnPositions[column];
+    if (m_historyRows)
+        return m_historyRows->cell(row, position);
     return position >= 0 ? m_rows.numberAt(row, position) : m_rows.getitemnumber(row, historyColumnNames[column]);
 }
 

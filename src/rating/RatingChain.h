@@ -11,6 +11,7 @@
 #include <memory>
 
 class Connection;
+class HistoryRows;
 class RateLookups;
 class RowSource;
 
@@ -93,6 +94,8 @@ private:
     void passRows(RatingRecord::Walk *walk, long fromRow, const QString &reason) const;
 
     const RowSource &m_rows;
+    // The same rows when they are held in memory, read without a virtual call.
+    const HistoryRows *m_historyRows = nullptr;
     static constexpr int historyColumnCount = 5;
     int m_columnPositions[historyColumnCount] = {};
     std::unique_ptr<RateLookups> m_ownLookups;

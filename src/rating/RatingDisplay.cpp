@@ -9,20 +9,25 @@ namespace {
 
 // Missing or unusable county rates leave a rate at 0 or below. A null suggested
 // rate counts as missing too, so nobody is shown as rated without a rate.
+// value <= 0, without the general comparison: false for null, as the comparison is.
+bool notAboveZero(const Decimal &value)
+{
+    return value.isZero() || value.isNegative();
+}
+
 bool ratesMissing(const RatingFigures &figures)
 {
-    const Decimal zero(0);
-    return figures.id_curr_silage_r05 <= zero || figures.id_prev_silage_r05 <= zero
-           || figures.id_aph_grain_92_rateprev <= zero || figures.id_aph_grain_92_ratecurr <= zero
-           || figures.id_max_increase.isNull() || figures.id_max_increase <= zero
-           || figures.id_silage_92_rate <= zero;
+    return notAboveZero(figures.id_curr_silage_r05) || notAboveZero(figures.id_prev_silage_r05)
+           || notAboveZero(figures.id_aph_grain_92_rateprev) || notAboveZero(figures.id_aph_grain_92_ratecurr)
+           || figures.id_max_increase.isNull() || notAboveZero(figures.id_max_increase)
+           || notAboveZero(figures.id_silage_92_rate);
 }
 
 // A county without a T-yield row leaves the T-yield at 0, and an agreement
 // must never offer a yield of 0: such a producer cannot be rated either.
 std::optional<RatingNotice> missingYieldFigure(const RatingFigures &figures)
 {
-    if (figures.id_t_yield.isNull() || figures.id_t_yield <= Decimal(0))
+    if (figures.id_t_yield.isNull() || notAboveZero(figures.id_t_yield))
         return RatingNotice::NoTYield;
     if (!figures.ii_aph_curr)
         return RatingNotice::NoAph;
@@ -91,16 +96,13 @@ QString nonlossYears(std::optional<std::int16_t> count)
 
 } // namespace
 
-RatingDisplay::Decision RatingDisplay::ue_display(const RatingFigures &figures,
-                                                  std::optional<std::int16_t> maxDbYear, Worksheet worksheet,
-                                                  RatingRecord *record)
+RatingDisplay::Decision RatingDisplay::outcomeOf(const RatingFigures &figures)
 {
     Decision decision;
-    const std::optional<RatingNotice> missingFigure = missingYieldFigure(figures);
-    if (ratesMissing(figures) || missingFigure) {
+    decision.missingFigure = missingYieldFigure(figures);
+    if (ratesMissing(figures) || decision.missingFigure) {
         decision.outcome = Outcome::MissingRates;
         decision.suggested_rate = QStringLiteral("Selected state and county does not contain corn rates");
-        decision.missingFigure = missingFigure;
     } else if (lessThan(figures.ii_curr_plt_cnt, RatingRules::leastPlantedYears)) {
         decision.outcome = Outcome::FewPlantedYears;
         decision.suggested_rate = QStringLiteral("Producer must at least 5 years of acres planted");
@@ -111,6 +113,17 @@ RatingDisplay::Decision RatingDisplay::ue_display(const RatingFigures &figures,
     } else {
         decision.outcome = Outcome::Rated;
         decision.enablePrintCommands = true;
+    }
+    return decision;
+}
+
+RatingDisplay::Decision RatingDisplay::ue_display(const RatingFigures &figures,
+                                                  std::optional<std::int16_t> maxDbYear, Worksheet worksheet,
+                                                  RatingRecord *record)
+{
+    Decision decision = outcomeOf(figures);
+    const std::optional<RatingNotice> missingFigure = decision.missingFigure;
+    if (decision.outcome == Outcome::Rated) {
         const QString year = text(maxDbYear);
         const QString rateLabel = worksheet == Worksheet::Edit ? QStringLiteral(" Rate @ 75% Coverage level = ")
                                                                : QStringLiteral(" Rate @ 75% Coverage Level= ");

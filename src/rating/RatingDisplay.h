@@ -39,6 +39,11 @@ public:
     static Decision ue_display(const RatingFigures &figures, std::optional<std::int16_t> maxDbYear,
                                Worksheet worksheet, RatingRecord *record = nullptr);
 
+    // The decision without the texts of a rated producer's rate line, T-yield
+    // line and APH field (suggested_rate empty, t_yield_t and aph_t unset), for
+    // a reader that shows none of them, such as a run over the whole register.
+    static Decision outcomeOf(const RatingFigures &figures);
+
     // The message ue_recalc shows instead of recalculating an empty history.
     static Messages::Message noRowsMessage(Worksheet worksheet);
 };

@@ -9,7 +9,7 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +17,7 @@ constexpr int keyColumns = 3;
 // farm_info.ssn_taxid: null when the producer has no history rows.
 constexpr int historyKeyColumn = 3;
 constexpr int firstValueColumn = 4;
+constexpr int producerRowIdColumn = 9;
 
 // A column as the SQL layer's SQLite driver gives it: whole numbers as 64-bit
 // integers, other numbers as doubles, text as text and anything else as bytes.
@@ -38,6 +39,20 @@ QVariant storedValue(sqlite3_stmt *statement, int column)
     }
 }
 
+// A key column as text. ASCII, as keys are, is taken as it stands; anything
+// else as the driver converts it.
+QString keyText(sqlite3_stmt *statement, int column)
+{
+    if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
+        return storedValue(statement, column).toString();
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    if (std::all_of(text, text + size, [](char c) { return (c & 0x80) == 0; }))
+        return QString::fromLatin1(text, size);
+    return QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_text16(statement, column)),
+                              sqlite3_column_bytes16(statement, column) / 2);
+}
+
 } // namespace
 
 std::unique_ptr<SqliteHistoryStream> SqliteHistoryStream::open(Connection &sqlca,
@@ -49,10 +64,11 @@ std::unique_ptr<SqliteHistoryStream> SqliteHistoryStream::open(Connection &sqlca
         return nullptr;
     }
     // The producer index and the history index give the order without a sort.
-    const QByteArray sql =
-        statement(only ? QStringLiteral("WHERE p.ssn_taxid = ? AND p.state_code = ? AND p.county_code = ?") : QString(),
-                  true)
-            .toUtf8();
+    const QByteArray sql = statement(
+                               only ? QStringLiteral("WHERE p.ssn_taxid = ? AND p.state_code = ? AND p.county_code = ?")
+                                    : QString(),
+                               true, true)
+                               .toUtf8();
     sqlite3_stmt *prepared = nullptr;
     const int code = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, nullptr);
     std::unique_ptr<SqliteHistoryStream> stream(new SqliteHistoryStream(sqlca, db, prepared));
@@ -121,13 +137,7 @@ std::optional<double> SqliteHistoryStream::number(int column, int places) const
 
 bool SqliteHistoryStream::isSameProducer() const
 {
-    for (int column = 0; column < keyColumns; ++column) {
-        const auto *text = sqlite3_column_text(m_statement, column);
-        const int size = sqlite3_column_bytes(m_statement, column);
-        if (size != m_keyBytes[column].size() || std::memcmp(text, m_keyBytes[column].constData(), size_t(size)) != 0)
-            return false;
-    }
-    return true;
+    return sqlite3_column_int64(m_statement, producerRowIdColumn) == m_producerRowId;
 }
 
 bool SqliteHistoryStream::next(ProducerKey &key, HistoryRows &rows, QStringList &notices)
@@ -137,13 +147,10 @@ bool SqliteHistoryStream::next(ProducerKey &key, HistoryRows &rows, QStringList 
     if (!m_onRow && !step())
         return false;
     m_onRow = false;
-    for (int column = 0; column < keyColumns; ++column) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-        m_keyBytes[column] = QByteArray(text, sqlite3_column_bytes(m_statement, column));
-    }
-    key.ssn_taxid = storedValue(m_statement, 0).toString();
-    key.state_code = storedValue(m_statement, 1).toString();
-    key.county_code = storedValue(m_statement, 2).toString();
+    m_producerRowId = sqlite3_column_int64(m_statement, producerRowIdColumn);
+    key.ssn_taxid = keyText(m_statement, 0);
+    key.state_code = keyText(m_statement, 1);
+    key.county_code = keyText(m_statement, 2);
 
     const int *places = historyPlaces();
     std::optional<double> values[historyColumnCount];

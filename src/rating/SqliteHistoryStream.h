@@ -2,7 +2,7 @@
 
 #include "rating/ProducerHistoryStream.h"
 
-#include <QByteArray>
+#include <QtGlobal>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -33,6 +33,6 @@ private:
     // The statement stands on a row not yet handed out.
     bool m_onRow = false;
     bool m_ended = false;
-    // The key of the producer being read, as stored.
-    QByteArray m_keyBytes[3];
+    // The rowid of the producer being read.
+    qint64 m_producerRowId = 0;
 };

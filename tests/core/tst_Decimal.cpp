@@ -2,6 +2,12 @@
 
 #include <QTest>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 class DecimalTest : public QObject
 {
     Q_OBJECT
@@ -15,6 +21,8 @@ private slots:
     void wholeNumbers();
     void fromDouble_data();
     void fromDouble();
+    void fromDoubleEncodesAsItsText();
+    void wholeAndScaledEncodeAsTheirText();
     void textRoundTrip_data();
     void textRoundTrip();
     void nullRules();
@@ -143,6 +151,72 @@ void DecimalTest::fromDouble()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(Decimal::fromDouble(value).toString(), expected);
+}
+
+// fromDouble encodes the double's 15-digit text itself: the same bits as the
+// parser gives that text, so the same value and the same places, over doubles
+// of every size and sign.
+void DecimalTest::fromDoubleEncodesAsItsText()
+{
+    std::vector<double> values{0.0, -0.0, 1.0, -1.0, 0.1, 1e15, 1e16, 123456789012345.0, 1e-5, 1e-4, 9.99999e-5,
+                               1e300, -1e-300, 5e-324, 1.7976931348623157e308, 2.2250738585072014e-308};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        double value;
+        std::memcpy(&value, &state, sizeof value);
+        if (std::isfinite(value))
+            values.push_back(value);
+        values.push_back(double(std::int64_t(state >> 40)) / double((state & 0xFFFF) + 1));
+        values.push_back(double(state >> 44) / 100.0);
+        // One to three places, up to and beyond 15 digits.
+        values.push_back(-double(state >> 40) / 10.0);
+        values.push_back(double(state >> 14) / 1000.0);
+    }
+    for (const double value : values) {
+        char text[40];
+        *std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 15).ptr = '\0';
+        const Decimal parsed = Decimal::fromString(QString::fromLatin1(text));
+        const Decimal::Bits expected = parsed.bits();
+        const Decimal::Bits encoded = Decimal::fromDouble(value).bits();
+        if (encoded.w[0] != expected.w[0] || encoded.w[1] != expected.w[1])
+            QFAIL(qPrintable(QStringLiteral("%1 encodes otherwise than its text").arg(QLatin1String(text))));
+        QCOMPARE(Decimal::fromDouble(value).toString(), parsed.toString());
+    }
+}
+
+// Whole numbers and scaled coefficients are encoded directly too: the same
+// bits as their plain text parses to, and rounding to the places they carry
+// keeps them.
+void DecimalTest::wholeAndScaledEncodeAsTheirText()
+{
+    const auto same = [](const Decimal &a, const Decimal &b) {
+        return a.bits().w[0] == b.bits().w[0] && a.bits().w[1] == b.bits().w[1] && a.isNull() == b.isNull();
+    };
+    const std::int64_t wholes[] = {0, 1, -1, 7, -250, 123456789, std::numeric_limits<std::int64_t>::max(),
+                                   std::numeric_limits<std::int64_t>::min()};
+    for (const std::int64_t whole : wholes) {
+        QVERIFY2(same(Decimal(whole), Decimal::fromString(QString::number(whole))), qPrintable(QString::number(whole)));
+        for (const int places : {0, 1, 2, 3, 6}) {
+            QString text = QString::number(whole < 0 ? -(whole + 1) : whole);
+            if (whole < 0) // one more, without overflowing
+                text = QString::number(std::uint64_t(-(whole + 1)) + 1);
+            if (places > 0) {
+                text = text.rightJustified(places + 1, QLatin1Char('0'));
+                text.insert(text.size() - places, QLatin1Char('.'));
+            }
+            if (whole < 0)
+                text.prepend(QLatin1Char('-'));
+            const Decimal scaled = Decimal::fromScaled(whole, places);
+            QVERIFY2(same(scaled, Decimal::fromString(text)), qPrintable(text));
+            QVERIFY2(same(scaled.rounded(places), scaled), qPrintable(text));
+            // More places than carried: the coefficient gains zeros, as the library quantizes.
+            QVERIFY2(same(scaled.rounded(places + 2), Decimal::fromString(text + (places > 0 ? "00" : ".00"))),
+                     qPrintable(text));
+            const QString withPlaces = places > 0 ? QStringLiteral(".") + QString(places, QLatin1Char('0')) : QString();
+            QCOMPARE(Decimal(whole).rounded(places).toString(), QString::number(whole) + withPlaces);
+        }
+    }
 }
 
 void DecimalTest::textRoundTrip_data()

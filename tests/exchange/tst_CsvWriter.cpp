@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 class CsvWriterTest : public QObject
 {
     Q_OBJECT
@@ -49,6 +51,24 @@ void CsvWriterTest::quotesWhatAReaderWouldChange()
         QVERIFY(writer.ok());
     }
     QCOMPARE(bytes, "\xEF\xBB\xBF" "first," + written + ",last\r\nnext\r\n");
+
+    // Given as bytes, an ASCII field comes out the same, and so do cells.
+    if (std::all_of(field.begin(), field.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QByteArray fieldByField;
+        QBuffer device(&fieldByField);
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        CsvWriter writer(device);
+        writer.writeByteOrderMark();
+        const QByteArray ascii = field.toLatin1();
+        writer.beginRecord();
+        writer.appendCell(CellValue(QStringLiteral("first")));
+        writer.appendAsciiField(ascii.constData(), ascii.size());
+        writer.appendAsciiField("last", 4);
+        writer.endRecord();
+        writer.writeCells({CellValue(QStringLiteral("next"))});
+        QVERIFY(writer.ok());
+        QCOMPARE(fieldByField, bytes);
+    }
 
     QTemporaryDir dir;
     QFile file(dir.filePath("written.csv"));
