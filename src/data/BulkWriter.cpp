@@ -23,8 +23,7 @@ BulkWriter::BulkWriter(Connection &connection, const QString &table, const QStri
 
 bool BulkWriter::insert(const std::vector<CellValue> &row)
 {
-    for (size_t i = 0; i < row.size(); ++i)
-        m_statement.bind(int(i), row[i]);
+    m_statement.bindRow(row);
     return insert();
 }
 
