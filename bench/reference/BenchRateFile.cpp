@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <cstdint>
 #include <cstdio>
 
 QStringList BenchRateFile::record(int i)
@@ -22,7 +23,8 @@ QStringList BenchRateFile::record(int i)
             QStringLiteral("R%1").arg(span + 1, 2, 10, QLatin1Char('0')),
             QStringLiteral("%1.000").arg(low),
             QStringLiteral("%1.999").arg(low + 14),
-            QStringLiteral("0.%1").arg(20 + (i * 7919) % 900, 3, 10, QLatin1Char('0'))};
+            // In 64 bits: i * 7919 passes the largest int from record 271,183 on.
+            QStringLiteral("0.%1").arg(20 + (std::int64_t(i) * 7919) % 900, 3, 10, QLatin1Char('0'))};
 }
 
 bool BenchRateFile::write(const QString &dbf, int rows, const QString &csv)

@@ -18,6 +18,8 @@ namespace {
 static_assert(sizeof(BID_UINT128) == sizeof(Decimal::Bits));
 
 constexpr qsizetype longestText = 100;
+// Digits that always fit a std::int64_t.
+constexpr int maxScaledDigits = 18;
 
 BID_UINT128 toBid(const Decimal::Bits &bits)
 {
@@ -269,12 +271,24 @@ Decimal Decimal::fromString(const QString &text)
     qsizetype at = 0;
     if (latin[at] == '+' || latin[at] == '-')
         ++at;
+    const bool negative = latin[0] == '-';
     bool digitSeen = false;
     bool pointSeen = false;
+    // The digits as one whole number and those after the point, while they
+    // fit: the usual figure is made from them without the library's parser,
+    // with the same coefficient and exponent.
+    std::int64_t coefficient = 0;
+    int digits = 0;
+    int places = 0;
     for (; at < size; ++at) {
         const char c = latin[at];
         if (c >= '0' && c <= '9') {
             digitSeen = true;
+            coefficient = coefficient * 10 + (c - '0');
+            ++digits;
+            places += pointSeen ? 1 : 0;
+            if (digits > maxScaledDigits)
+                coefficient = 0;
         } else if (c == '.' && !pointSeen) {
             pointSeen = true;
         } else {
@@ -283,6 +297,9 @@ Decimal Decimal::fromString(const QString &text)
     }
     if (!digitSeen)
         return {};
+    // Negative zero keeps its sign only through the parser.
+    if (at == size && digits <= maxScaledDigits && !(negative && coefficient == 0))
+        return fromScaled(negative ? -coefficient : coefficient, places);
     if (at < size) {
         if (latin[at] != 'e' && latin[at] != 'E')
             return {};

@@ -127,15 +127,45 @@ void BulkStatement::bind(int position, const CellValue &value)
         m_query.bindValue(position, variantOf(value));
         return;
     }
+    resetIfStepped();
+    if (position < 0 || size_t(position) >= m_bound.size()) {
+        // Refused by SQLite as out of range, which records why.
+        sqlite3_bind_null(m_statement, position + 1);
+        bindFailed();
+        return;
+    }
+    bindNative(size_t(position), value);
+}
+
+void BulkStatement::bindRow(const std::vector<CellValue> &row)
+{
+    if (!m_prepared)
+        return;
+    if (!m_statement) {
+        for (size_t i = 0; i < row.size(); ++i)
+            m_query.bindValue(int(i), variantOf(row[i]));
+        return;
+    }
+    resetIfStepped();
+    if (row.size() > m_bound.size()) {
+        sqlite3_bind_null(m_statement, int(m_bound.size()) + 1);
+        bindFailed();
+        return;
+    }
+    for (size_t i = 0; i < row.size(); ++i)
+        bindNative(i, row[i]);
+}
+
+void BulkStatement::bindNative(size_t position, const CellValue &value)
+{
     // A binding outlasts the reset: a value repeated from the row before is
     // bound already. Decimals count as the same at other places, so they are
     // bound again.
-    std::optional<CellValue> &bound = m_bound.at(size_t(position));
+    std::optional<CellValue> &bound = m_bound[position];
     if (bound && value.kind() != CellValue::Kind::Decimal && bound->sameAs(value))
         return;
-    resetIfStepped();
     bound.reset();
-    const int index = position + 1;
+    const int index = int(position) + 1;
     int result = SQLITE_OK;
     switch (value.kind()) {
     case CellValue::Kind::Null:
@@ -151,7 +181,7 @@ void BulkStatement::bind(int position, const CellValue &value)
         // runs, so the same bytes take each row's text in turn. Bound up to
         // its terminator, SQLite knows the text ends there and need not copy
         // it to end it for length() in the column checks.
-        QByteArray &bytes = m_boundTexts.at(size_t(position));
+        QByteArray &bytes = m_boundTexts[position];
         const bool terminated = setUtf8(bytes, value.toText());
         result = sqlite3_bind_text(m_statement, index, bytes.constData(), terminated ? -1 : int(bytes.size()),
                                    SQLITE_STATIC);

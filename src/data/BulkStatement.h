@@ -30,6 +30,8 @@ public:
     bool isPrepared() const { return m_prepared; }
     // Binds the value at a position from 0.
     void bind(int position, const CellValue &value);
+    // Binds the values at the positions from 0 on.
+    void bindRow(const std::vector<CellValue> &row);
     // Binds a decimal given as its plain text, exactly as Decimal::toString()
     // writes it; the text must stay as it is until exec().
     void bindDecimalText(int position, const QByteArray &text);
@@ -47,6 +49,7 @@ public:
 private:
     void recordSqliteError();
     void bindFailed();
+    void bindNative(size_t position, const CellValue &value);
     void resetIfStepped();
 
     Connection &m_connection;

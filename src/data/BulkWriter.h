@@ -15,7 +15,9 @@ class BulkWriter
 public:
     // What a row whose key the table holds already does: fail as the
     // database refuses it, or write nothing and be told by keyTaken(), the
-    // same on both engines and without spoiling PostgreSQL's transaction.
+    // same on both engines, the work going on (SQLite undoes just that
+    // insert; PostgreSQL's is told to do nothing, so its transaction stays
+    // good).
     enum class TakenKey { Fails, Skipped };
 
     BulkWriter(Connection &connection, const QString &table, const QStringList &columns,
@@ -33,6 +35,8 @@ public:
     bool keyTaken() const { return m_keyTaken; }
 
 private:
+    Connection &m_connection;
+    TakenKey m_takenKey;
     BulkStatement m_statement;
     bool m_keyTaken = false;
 };

@@ -25,6 +25,8 @@ private slots:
     void wholeAndScaledEncodeAsTheirText();
     void textRoundTrip_data();
     void textRoundTrip();
+    void plainTextAsTheParserReadsIt_data();
+    void plainTextAsTheParserReadsIt();
     void nullRules();
     void comparisons();
 };
@@ -258,6 +260,28 @@ void DecimalTest::textRoundTrip()
     QCOMPARE(d.isNull(), expected.isEmpty());
     if (!d.isNull())
         QVERIFY(Decimal::fromString(d.toString()).sameAs(d));
+}
+
+void DecimalTest::plainTextAsTheParserReadsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"0", "0.00", "-0", "-0.00", "+5", "5.", ".5", "-.5", "007.50", "40010.10", "-12.345",
+                             "123456789012345678", "1234567890123456789", "0.000000000000000001",
+                             "99999999999999999.9", "-999999999999999999", " 18.30 "})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+// Plain decimal text is read without the library's parser, into the very
+// encoding the parser gives it (the same places, the same sign of zero).
+void DecimalTest::plainTextAsTheParserReadsIt()
+{
+    QFETCH(QString, text);
+    const Decimal plain = Decimal::fromString(text);
+    const Decimal parsed = Decimal::fromString(text.trimmed() + QStringLiteral("e0"));
+    QVERIFY(!plain.isNull());
+    QCOMPARE(plain.bits().w[0], parsed.bits().w[0]);
+    QCOMPARE(plain.bits().w[1], parsed.bits().w[1]);
+    QCOMPARE(plain.toString(), parsed.toString());
 }
 
 void DecimalTest::nullRules()
