@@ -214,6 +214,20 @@ bool initDatabase(const QString &path)
     return cli(QStringList{QStringLiteral("init")} + sqliteDatabase(path)).ok();
 }
 
+// A new database whose county list holds the farming counties of the
+// producers of `source`: an import holds each producer's codes to that list.
+bool initDatabaseWithCountiesOf(const QString &path, const QString &source)
+{
+    if (!initDatabase(path))
+        return false;
+    const QString counties = QStringLiteral("ATTACH '%1' AS source;"
+                                            "INSERT INTO st_cnty (state_code, state_name, county_code, county_name) "
+                                            "SELECT DISTINCT state_code, 'State ' || state_code, county_code, "
+                                            "'County ' || county_code FROM source.producer_info;")
+                                 .arg(QString(source).replace(QLatin1Char('\''), QStringLiteral("''")));
+    return measure({QStringLiteral("sqlite3"), path, counties}).ok();
+}
+
 void runSize(int size, const QString &pgParm)
 {
     QTemporaryDir dir;
@@ -273,7 +287,8 @@ void runSize(int size, const QString &pgParm)
         dir.filePath(QStringLiteral("history.csv")));
     const QString ours = dir.filePath(QStringLiteral("import.db"));
     const QString shell = dir.filePath(QStringLiteral("shell.db"));
-    if (producers.isEmpty() || history.isEmpty() || !initDatabase(ours) || !initDatabase(shell)
+    if (producers.isEmpty() || history.isEmpty() || !initDatabaseWithCountiesOf(ours, rated)
+        || !initDatabaseWithCountiesOf(shell, rated)
         || !cli(QStringList{QStringLiteral("import"), QStringLiteral("producers"), producers} + sqliteDatabase(ours)).ok()
         || !cli(QStringList{QStringLiteral("import"), QStringLiteral("producers"), producers} + sqliteDatabase(shell)).ok())
         return;
