@@ -1,5 +1,6 @@
 #include "exchange/TableExport.h"
 
+#include "data/SqliteColumn.h"
 #include "data/BulkStatement.h"
 #include "data/Connection.h"
 #include "exchange/CsvWriter.h"
@@ -39,23 +40,6 @@ CellValue cellOf(const DataViewColumn &column, const QVariant &stored, bool *unr
     }
     }
     return {};
-}
-
-// A SQLite column as the generic reader hands it over: whole numbers as
-// 64-bit integers, other numbers as doubles, anything else as text.
-QVariant storedValue(sqlite3_stmt *statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
-    case SQLITE_NULL:
-        return {};
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                                 sqlite3_column_bytes(statement, column));
-    }
 }
 
 bool isAscii(const char *text, int size)
@@ -212,7 +196,7 @@ long TableExport::writeSqliteCsv(const QString &path, const QString &sql)
                 }
             }
             bool unreadable = false;
-            writer.appendCell(cellOf(column, storedValue(statement, i), &unreadable));
+            writer.appendCell(cellOf(column, sqliteColumnValue(statement, i), &unreadable));
             if (unreadable)
                 m_unreadable << QStringLiteral("%1 of row %2").arg(column.name).arg(rows + 1);
         }

@@ -1,5 +1,6 @@
 #include "rating/SqliteHistoryStream.h"
 
+#include "data/SqliteColumn.h"
 #include "data/Connection.h"
 #include "data/DatabaseErrorLine.h"
 #include "rating/HistoryRows.h"
@@ -19,32 +20,12 @@ constexpr int historyKeyColumn = 3;
 constexpr int firstValueColumn = 4;
 constexpr int producerRowIdColumn = 9;
 
-// A column as the SQL layer's SQLite driver gives it: whole numbers as 64-bit
-// integers, other numbers as doubles, text as text and anything else as bytes.
-QVariant storedValue(sqlite3_stmt *statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
-    case SQLITE_TEXT:
-        return QVariant(QString(static_cast<const QChar *>(sqlite3_column_text16(statement, column)),
-                                sqlite3_column_bytes16(statement, column) / 2));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
-                                   sqlite3_column_bytes(statement, column)));
-    default:
-        return QVariant();
-    }
-}
-
 // A key column as text. ASCII, as keys are, is taken as it stands; anything
 // else as the driver converts it.
 QString keyText(sqlite3_stmt *statement, int column)
 {
     if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
-        return storedValue(statement, column).toString();
+        return sqliteColumnValue(statement, column).toString();
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
     const int size = sqlite3_column_bytes(statement, column);
     if (std::all_of(text, text + size, [](char c) { return (c & 0x80) == 0; }))
@@ -131,7 +112,7 @@ std::optional<double> SqliteHistoryStream::number(int column, int places) const
     case SQLITE_FLOAT:
         return SqlValue::toDouble(sqlite3_column_double(m_statement, column), places);
     default:
-        return SqlValue::toDouble(storedValue(m_statement, column), places);
+        return SqlValue::toDouble(sqliteColumnValue(m_statement, column), places);
     }
 }
 
@@ -160,7 +141,7 @@ bool SqliteHistoryStream::next(ProducerKey &key, HistoryRows &rows, QStringList 
                 values[i] = number(firstValueColumn + i, places[i]);
             for (int i = 0; i < historyColumnCount; ++i) {
                 if (!values[i] && sqlite3_column_type(m_statement, firstValueColumn + i) != SQLITE_NULL)
-                    notices << notANumber(storedValue(m_statement, firstValueColumn).toString(), i);
+                    notices << notANumber(sqliteColumnValue(m_statement, firstValueColumn).toString(), i);
             }
             rows.append({values[0], values[1], values[2], values[3], values[4]});
         }
