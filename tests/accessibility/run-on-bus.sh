@@ -20,4 +20,6 @@ chmod 700 "$XDG_RUNTIME_DIR"
 printf '[Database]\nDBMS=SQLite\nDatabase=%s\n' "$work/tuvary.db" >"$HOME/.config/tuvary/tuvary.ini"
 # Xvfb's own screen, with no window manager: nothing maximizes the frame.
 export TUVARY_TEST_SCREEN=1280x1024
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 ${TUVARY_TEST_SCREEN}x24" "$python" "$script" "$program" "$work/tuvary.db"
+# The bus starts inside the virtual screen, so the services it starts reach
+# that screen and not a display the caller may have set.
+exec xvfb-run -a -s "-screen 0 ${TUVARY_TEST_SCREEN}x24" dbus-run-session -- "$python" "$script" "$program" "$work/tuvary.db"
