@@ -3,8 +3,8 @@
 #include "data/Connection.h"
 #include "data/DatabaseErrorLine.h"
 #include "data/Savepoint.h"
-#include "rating/SqliteLookup.h"
 #include "data/SqlValue.h"
+#include "rating/SqliteLookup.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,32 +15,37 @@ namespace {
 // When several rows match, the first in these orders is taken, the same on
 // both databases. current_nisilage_rate is ordered by its key, whose columns
 // hold no nulls (a PostgreSQL key cannot), so its index gives the order without
-// sorting. tuvary_92 and t_yield have no key: all their code columns, then
-// low_aph or the value, nulls last (the engines' default placements differ).
-#define RATE_KEY_ORDER " ORDER BY state_code, county_code, year, type_code, practice_code, coverage, r_span LIMIT 1"
+// sorting. tuvary_92 and t_yield have no key: all their columns, codes first,
+// nulls last (the engines' default placements differ), so that only rows alike
+// in every column tie, and a county's ranges read at once come in the order
+// the single-row lookup chooses by.
+#define RATE_KEY_ORDER " ORDER BY state_code, county_code, year, type_code, practice_code, coverage, r_span"
 #define BASE_RATE_ORDER                                                                                             \
     " ORDER BY state_code NULLS LAST, county_code NULLS LAST, type_code NULLS LAST, practice_code NULLS LAST,"     \
-    " r_span NULLS LAST, low_aph NULLS LAST LIMIT 1"
+    " r_span NULLS LAST, low_aph NULLS LAST, high_aph NULLS LAST, rate_coverage_65 NULLS LAST"
+#define FIRST_ROW " LIMIT 1"
 
 // Each lookup's conditions, shared by the statement that selects the value
 // alone and by the one a recorded recalculation runs, which also selects the
 // columns naming the matched row and its APH range.
+#define SILAGE_YEAR_ROWS " FROM current_nisilage_rate WHERE state_code = ? AND county_code = ? AND year = ?"
 #define SILAGE_R05_FROM                                                                                             \
-    " FROM current_nisilage_rate WHERE state_code = ? AND county_code = ? AND year = ?"                           \
-    " AND (type_code = '026' OR type_code = '028') AND practice_code = '003' AND r_span = 'R05'" RATE_KEY_ORDER
+    SILAGE_YEAR_ROWS " AND (type_code = '026' OR type_code = '028') AND practice_code = '003' AND r_span = 'R05'"  \
+        RATE_KEY_ORDER FIRST_ROW
 #define BASE_SILAGE_R05_FROM                                                                                        \
     " FROM tuvary_92 WHERE state_code = ? AND county_code = ?"                                                    \
-    " AND (type_code = '026' OR type_code = '028') AND practice_code = '003' AND r_span = 'R05'" BASE_RATE_ORDER
+    " AND (type_code = '026' OR type_code = '028') AND practice_code = '003' AND r_span = 'R05'" BASE_RATE_ORDER  \
+        FIRST_ROW
 #define COUNTY_T_YIELD_FROM                                                                                         \
     " FROM t_yield WHERE state_code = ? AND county_code = ?"                                                      \
-    " ORDER BY state_code NULLS LAST, county_code NULLS LAST, t_yield NULLS LAST LIMIT 1"
-#define BASE_GRAIN_RATE_FROM                                                                                        \
+    " ORDER BY state_code NULLS LAST, county_code NULLS LAST, t_yield NULLS LAST" FIRST_ROW
+#define BASE_GRAIN_ROWS                                                                                             \
     " FROM tuvary_92 WHERE state_code = ? AND county_code = ?"                                                    \
-    " AND (type_code = '016' OR type_code = '029') AND practice_code = '003'"                                     \
-    " AND (low_aph <= ? AND high_aph >= ?)" BASE_RATE_ORDER
-#define SILAGE_RATE_FOR_TONS_FROM                                                                                   \
-    " FROM current_nisilage_rate WHERE state_code = ? AND county_code = ? AND year = ?"                           \
-    " AND (low_aph <= ? AND high_aph >= ?)" RATE_KEY_ORDER
+    " AND (type_code = '016' OR type_code = '029') AND practice_code = '003'"
+#define BASE_GRAIN_RATE_FROM BASE_GRAIN_ROWS " AND (low_aph <= ? AND high_aph >= ?)" BASE_RATE_ORDER FIRST_ROW
+#define SILAGE_RATE_FOR_TONS_FROM SILAGE_YEAR_ROWS " AND (low_aph <= ? AND high_aph >= ?)" RATE_KEY_ORDER FIRST_ROW
+// A range with a null end holds nothing.
+#define WHOLE_RANGES " AND low_aph IS NOT NULL AND high_aph IS NOT NULL"
 #define RATE_ROW_COLUMNS                                                                                            \
     ", state_code, county_code, year, type_code, practice_code, coverage, r_span, low_aph, high_aph"
 #define BASE_RATE_ROW_COLUMNS ", state_code, county_code, type_code, practice_code, r_span, low_aph, high_aph"
@@ -58,9 +63,14 @@ const char countyTYieldRowSql[] = "SELECT t_yield" T_YIELD_ROW_COLUMNS COUNTY_T_
 const char baseGrainRateRowSql[] = "SELECT rate_coverage_65" BASE_RATE_ROW_COLUMNS BASE_GRAIN_RATE_FROM;
 const char silageRateForTonsRowSql[] = "SELECT rate" RATE_ROW_COLUMNS SILAGE_RATE_FOR_TONS_FROM;
 
+const char baseGrainRangesSql[] = "SELECT low_aph, high_aph, rate_coverage_65" BASE_GRAIN_ROWS WHOLE_RANGES BASE_RATE_ORDER;
+const char silageTonsRangesSql[] = "SELECT low_aph, high_aph, rate" SILAGE_YEAR_ROWS WHOLE_RANGES RATE_KEY_ORDER;
+
+#undef SILAGE_YEAR_ROWS
 #undef SILAGE_R05_FROM
 #undef BASE_SILAGE_R05_FROM
 #undef COUNTY_T_YIELD_FROM
+#undef BASE_GRAIN_ROWS
 #undef BASE_GRAIN_RATE_FROM
 #undef SILAGE_RATE_FOR_TONS_FROM
 #undef RATE_ROW_COLUMNS
@@ -68,6 +78,8 @@ const char silageRateForTonsRowSql[] = "SELECT rate" RATE_ROW_COLUMNS SILAGE_RAT
 #undef T_YIELD_ROW_COLUMNS
 #undef RATE_KEY_ORDER
 #undef BASE_RATE_ORDER
+#undef FIRST_ROW
+#undef WHOLE_RANGES
 
 // The rate columns of all three tables carry three decimal places, and so do
 // low_aph and high_aph; coverage carries two.
@@ -84,6 +96,15 @@ QString rowColumnText(const QString &column, const QVariant &value)
     if (column == QLatin1String("low_aph") || column == QLatin1String("high_aph"))
         return SqlValue::toDecimal(value, ratePlaces).toString();
     return value.toString();
+}
+
+// A range's end as the server hands it over, as exact text (read with
+// QSql::HighPrecision).
+RateRanges::Bound boundOf(const QVariant &value)
+{
+    if (value.toString() == QLatin1String("NaN"))
+        return {Decimal(), true};
+    return {SqlValue::toDecimal(value, ratePlaces), false};
 }
 
 } // namespace
@@ -109,7 +130,9 @@ RateLookups::RateLookups(Connection &sqlca)
       m_baseSilageRateR05Row(std::make_unique<Statement>(baseSilageRateR05RowSql)),
       m_countyTYieldRow(std::make_unique<Statement>(countyTYieldRowSql)),
       m_baseGrainRateRow(std::make_unique<Statement>(baseGrainRateRowSql)),
-      m_silageRateForTonsRow(std::make_unique<Statement>(silageRateForTonsRowSql))
+      m_silageRateForTonsRow(std::make_unique<Statement>(silageRateForTonsRowSql)),
+      m_baseGrainRanges(std::make_unique<Statement>(baseGrainRangesSql)),
+      m_silageTonsRanges(std::make_unique<Statement>(silageTonsRangesSql))
 {
 }
 
@@ -267,6 +290,50 @@ std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initialize
     return value;
 }
 
+bool RateLookups::readsCountyRanges(const RateMatch *match) const
+{
+    return !match && m_remembersAnswers && m_sqlca.engine() == Connection::Engine::PostgreSQL;
+}
+
+const RateRanges *RateLookups::countyRanges(const AnswerKey &key, std::initializer_list<QVariant> values)
+{
+    const auto found = m_ranges.constFind(key);
+    if (found != m_ranges.constEnd())
+        return &*found;
+    QSqlQuery *query = prepared(*key.statement);
+    if (!query)
+        return nullptr;
+    int position = 0;
+    for (const QVariant &value : values)
+        query->bindValue(position++, value);
+    if (!query->exec()) {
+        m_sqlca.recordError(query->lastError());
+        recoverFromFailure();
+        return nullptr;
+    }
+    m_sqlca.recordSuccess();
+    RateRanges ranges;
+    while (query->next())
+        ranges.append(boundOf(query->value(0)), boundOf(query->value(1)),
+                      SqlValue::toDecimal(query->value(2), ratePlaces));
+    query->finish();
+    return &*m_ranges.insert(key, std::move(ranges));
+}
+
+std::optional<Decimal> RateLookups::answerFromRanges(const AnswerKey &key, const AnswerKey &rangesKey,
+                                                     std::initializer_list<QVariant> rangesValues, const Decimal &x)
+{
+    if (const std::optional<Decimal> *value = remembered(key))
+        return *value;
+    const RateRanges *ranges = countyRanges(rangesKey, rangesValues);
+    // A failed statement is asked again next time.
+    if (!ranges)
+        return std::nullopt;
+    const std::optional<Decimal> value = ranges->firstContaining(x);
+    m_answers.insert(key, value);
+    return value;
+}
+
 const std::optional<Decimal> *RateLookups::remembered(const AnswerKey &key) const
 {
     if (!m_remembersAnswers)
@@ -320,8 +387,10 @@ std::optional<Decimal> RateLookups::baseGrainRate(const QString &state, const QS
 {
     if (state.isNull() || county.isNull() || !aph)
         return notAsked(match);
-    return answer({m_baseGrainRate.get(), countyNumber(state, county), *aph}, {state, county, int(*aph), int(*aph)},
-                  *m_baseGrainRateRow, match);
+    const AnswerKey key{m_baseGrainRate.get(), countyNumber(state, county), *aph};
+    if (readsCountyRanges(match))
+        return answerFromRanges(key, {m_baseGrainRanges.get(), key.county, 0}, {state, county}, Decimal(int(*aph)));
+    return answer(key, {state, county, int(*aph), int(*aph)}, *m_baseGrainRateRow, match);
 }
 
 std::optional<Decimal> RateLookups::silageRateForTons(const QString &state, const QString &county,
@@ -338,6 +407,10 @@ std::optional<Decimal> RateLookups::silageRateForTons(const QString &state, cons
             return *value;
     }
     const QString tonsText = tons.toString();
+    // The database compares the tons as the text it is sent.
+    if (readsCountyRanges(match))
+        return answerFromRanges(key, {m_silageTonsRanges.get(), key.county, *year}, {state, county, int(*year)},
+                                Decimal::fromString(tonsText));
     return answer(key, {state, county, int(*year), tonsText, tonsText}, *m_silageRateForTonsRow, match);
 }
 

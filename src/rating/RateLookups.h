@@ -2,6 +2,7 @@
 
 #include "core/Decimal.h"
 #include "rating/RateMatch.h"
+#include "rating/RateRanges.h"
 
 #include <QHash>
 #include <QString>
@@ -34,7 +35,8 @@ public:
     // Remembers each answer by its statement and key values and gives it again
     // without asking the database. Only for a read-only run over county tables
     // that do not change meanwhile, such as rating many producers at once; on
-    // SQLite such a run also steps SQLite's own statements.
+    // SQLite such a run also steps SQLite's own statements, and on PostgreSQL
+    // it reads each county's APH and tonnage ranges in one statement.
     void setRemembersAnswers(bool remembers) { m_remembersAnswers = remembers; }
 
     // For a caller that ends its run at the first failed lookup and rolls the
@@ -100,9 +102,15 @@ private:
         std::uint64_t tons[2] = {0, 0};
 
         bool operator==(const AnswerKey &other) const = default;
+        // Each field goes through the full mix in turn: qHashMulti's combining
+        // step leaves the low bits of these small numbers clustered, and the
+        // table then probes long runs.
         friend size_t qHash(const AnswerKey &key, size_t seed = 0)
         {
-            return qHashMulti(seed, key.statement, key.county, key.number, key.tons[0], key.tons[1]);
+            size_t hash = qHash(key.statement, seed);
+            hash = qHash((quint64(quint32(key.county)) << 32) ^ quint64(key.number), hash);
+            hash = qHash(key.tons[0], hash);
+            return qHash(key.tons[1], hash);
         }
     };
 
@@ -110,6 +118,14 @@ private:
     // recalculation ask for the same county, which is compared, not hashed.
     int countyNumber(const QString &state, const QString &county);
     const std::optional<Decimal> *remembered(const AnswerKey &key) const;
+    // On PostgreSQL, whose NUMERIC columns compare as exact decimals do, a run
+    // that remembers answers matches the range lookups here: one round trip a
+    // county (and year) instead of one an APH or tonnage. SQLite compares by
+    // each stored value's own type, and answers there cost no round trip.
+    bool readsCountyRanges(const RateMatch *match) const;
+    const RateRanges *countyRanges(const AnswerKey &key, std::initializer_list<QVariant> values);
+    std::optional<Decimal> answerFromRanges(const AnswerKey &key, const AnswerKey &rangesKey,
+                                            std::initializer_list<QVariant> rangesValues, const Decimal &x);
     void shieldNextStatement();
     QSqlQuery *prepared(Statement &statement);
     std::optional<Decimal> fetch(QSqlQuery &query);
@@ -132,6 +148,9 @@ private:
     std::unique_ptr<Statement> m_countyTYieldRow;
     std::unique_ptr<Statement> m_baseGrainRateRow;
     std::unique_ptr<Statement> m_silageRateForTonsRow;
+    // A county's (and year's) ranges of the two range lookups, in their order.
+    std::unique_ptr<Statement> m_baseGrainRanges;
+    std::unique_ptr<Statement> m_silageTonsRanges;
     bool m_guarded = false; // a Guard lives on PostgreSQL
     std::unique_ptr<Savepoint> m_savepoint; // from a guarded lookup's first statement to the Guard's end
     bool m_remembersAnswers = false;
@@ -140,6 +159,7 @@ private:
     QString m_firstFailureCode;
     QString m_firstFailureText;
     QHash<AnswerKey, std::optional<Decimal>> m_answers;
+    QHash<AnswerKey, RateRanges> m_ranges;
     QHash<std::pair<QString, QString>, int> m_counties;
     QString m_lastState;
     QString m_lastCounty;
