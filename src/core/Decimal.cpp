@@ -78,18 +78,21 @@ Parts partsOf(const BID_UINT128 &value)
     if (((high >> 61) & 3) != 3 && coefficient < largestCoefficient) {
         parts.negative = (high >> 63) != 0;
         parts.exponent = int((high >> 49) & 0x3FFF) - exponentBias;
-        // Above 64 bits digit by digit, the usual figures in one conversion.
-        char reversed[48];
-        int wideDigits = 0;
-        Wide rest = coefficient;
-        while (rest >> 64) {
-            reversed[wideDigits++] = char('0' + int(rest % 10));
-            rest /= 10;
+        char *const end = parts.digits + sizeof parts.digits;
+        if (!(coefficient >> 64)) {
+            parts.count = int(std::to_chars(parts.digits, end, std::uint64_t(coefficient)).ptr - parts.digits);
+            return parts;
         }
-        parts.count = int(std::to_chars(parts.digits, parts.digits + sizeof parts.digits, std::uint64_t(rest)).ptr
-                          - parts.digits);
-        for (int i = wideDigits - 1; i >= 0; --i)
-            parts.digits[parts.count++] = reversed[i];
+        // Above 64 bits (a quotient's 34 digits) in two conversions: the
+        // digits above the last 19, then those 19 with their leading zeros.
+        constexpr std::uint64_t tenTo19 = 10000000000000000000ull;
+        constexpr int lowerDigits = 19;
+        char *cursor = std::to_chars(parts.digits, end, std::uint64_t(coefficient / tenTo19)).ptr;
+        char lower[lowerDigits];
+        const int lowerCount = int(std::to_chars(lower, lower + lowerDigits, std::uint64_t(coefficient % tenTo19)).ptr - lower);
+        std::memset(cursor, '0', size_t(lowerDigits - lowerCount));
+        std::memcpy(cursor + lowerDigits - lowerCount, lower, size_t(lowerCount));
+        parts.count = int(cursor - parts.digits) + lowerDigits;
         return parts;
     }
     char raw[64];

@@ -98,11 +98,9 @@ void RatingChain::note(RatingNotice notice)
         m_notices << notice;
 }
 
-std::optional<double> RatingChain::cell(long row, int column) const
+std::optional<double> RatingChain::sourceCell(long row, int column) const
 {
     const int position = m_columnPositions[column];
-    if (m_historyRows)
-        return m_historyRows->cell(row, position);
     return position >= 0 ? m_rows.numberAt(row, position) : m_rows.getitemnumber(row, historyColumnNames[column]);
 }
 

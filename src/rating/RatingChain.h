@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rating/HistoryRows.h"
 #include "rating/RatingFigures.h"
 #include "rating/RatingNotice.h"
 #include "rating/RatingRecord.h"
@@ -11,7 +12,6 @@
 #include <memory>
 
 class Connection;
-class HistoryRows;
 class RateLookups;
 class RowSource;
 
@@ -68,9 +68,16 @@ public:
 
 private:
     void findColumns();
-    // A history cell, by the column's index among those the chain reads:
-    // by position where the rows can, else by name.
-    std::optional<double> cell(long row, int column) const;
+    // A history cell, by the column's index among those the chain reads.
+    // Rows held in memory are read inline: the walks read each cell many times.
+    std::optional<double> cell(long row, int column) const
+    {
+        if (m_historyRows)
+            return m_historyRows->cell(row, m_columnPositions[column]);
+        return sourceCell(row, column);
+    }
+    // The same from any rows: by position where they can, else by name.
+    std::optional<double> sourceCell(long row, int column) const;
     std::optional<std::int64_t> wholeBushels(long row);
     std::optional<std::int16_t> aphOf(std::optional<std::int64_t> total, std::int16_t count, RatingNotice zeroCount,
                                       Decimal *quotient);

@@ -104,13 +104,18 @@ bool SqliteHistoryStream::step()
 
 std::optional<double> SqliteHistoryStream::number(int column, int places) const
 {
-    switch (sqlite3_column_type(m_statement, column)) {
+    // One fetch of the column, then its type and value from it: each
+    // sqlite3_column_* call finds the column again. The value is SQLite's
+    // unprotected one, which is safe here: only this thread uses the
+    // connection, and Qt's driver opens it without SQLite's mutex.
+    sqlite3_value *value = sqlite3_column_value(m_statement, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
         return std::nullopt;
     case SQLITE_INTEGER:
-        return SqlValue::toDouble(qint64(sqlite3_column_int64(m_statement, column)), places);
+        return SqlValue::toDouble(qint64(sqlite3_value_int64(value)), places);
     case SQLITE_FLOAT:
-        return SqlValue::toDouble(sqlite3_column_double(m_statement, column), places);
+        return SqlValue::toDouble(sqlite3_value_double(value), places);
     default:
         return SqlValue::toDouble(sqliteColumnValue(m_statement, column), places);
     }

@@ -13,15 +13,31 @@
 #include <QIODevice>
 
 #include <charconv>
+#include <cstring>
 
 namespace {
+
+// Bytes onto a line with one resize: QByteArray's own append goes through its
+// general insert, which a line of thirty fields pays for thirty times over.
+void appendBytes(QByteArray &line, const char *bytes, qsizetype size)
+{
+    const qsizetype at = line.size();
+    line.resize(at + size);
+    std::memcpy(line.data() + at, bytes, size_t(size));
+}
+
+template <qsizetype Size>
+void appendBytes(QByteArray &line, const char (&bytes)[Size])
+{
+    appendBytes(line, bytes, Size - 1);
+}
 
 // A cell's exact text into a JSON line, or null.
 void appendJsonCell(QByteArray &line, const CellValue &cell)
 {
     switch (cell.kind()) {
     case CellValue::Kind::Null:
-        line += "null";
+        appendBytes(line, "null");
         return;
     case CellValue::Kind::Text:
         appendJsonString(line, cell.toText());
@@ -32,7 +48,7 @@ void appendJsonCell(QByteArray &line, const CellValue &cell)
     case CellValue::Kind::Integer: {
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, *cell.toInteger()).ptr;
-        line.append(digits, end - digits);
+        appendBytes(line, digits, end - digits);
         return;
     }
     }
@@ -94,24 +110,25 @@ private:
         m_line.truncate(0);
         const std::vector<RateTable::Column> &columns = RateTable::columns();
         for (size_t i = 0; i < columns.size(); ++i) {
-            m_line += m_jsonKeys.at(qsizetype(i));
+            const QByteArray &key = m_jsonKeys.at(qsizetype(i));
+            appendBytes(m_line, key.constData(), key.size());
             if (columns[i].kind != RateTable::Kind::Notices) {
                 appendJsonCell(m_line, m_row.cells()[i]);
                 continue;
             }
-            m_line += '[';
+            appendBytes(m_line, "[");
             for (qsizetype n = 0; n < m_row.notices().size(); ++n) {
                 if (n > 0)
-                    m_line += ',';
+                    appendBytes(m_line, ",");
                 appendJsonString(m_line, m_row.notices().at(n));
             }
-            m_line += ']';
+            appendBytes(m_line, "]");
         }
         if (m_withSteps) {
             m_line += ",\"steps\":";
             m_line += rating.record ? ratingRecordJson(*rating.record) : QByteArray("null");
         }
-        m_line += "}\n";
+        appendBytes(m_line, "}\n");
         write();
     }
 

@@ -241,6 +241,12 @@ void DecimalTest::textRoundTrip_data()
     QTest::newRow("spaces only are null") << "   " << "";
     QTest::newRow("digits beyond ASCII are null") << QStringLiteral("\uff11\uff12") << "";
     QTest::newRow("34 digits") << "0.1538461538461538461538461538461538" << "0.1538461538461538461538461538461538";
+    // Coefficients of more than 64 bits, whose last 19 digits are written apart.
+    for (const char *wide : {"18446744073709551615", "18446744073709551616", "10000000000000000000",
+                             "9999999999999999999999999999999999", "1000000000000000000000000000000000",
+                             "1.000000000000000000000000000000001", "-0.0000000000000000100000000000000000009",
+                             "123456789012345.0000000000000000001"})
+        QTest::newRow(wide) << wide << wide;
     QTest::newRow("empty is null") << "" << "";
     QTest::newRow("letters are null") << "12abc" << "";
     QTest::newRow("sql text is null") << "1; DROP TABLE farm_info" << "";
