@@ -364,8 +364,10 @@ bool ImportPass::takeLine(const CsvReader::Record &record)
                 text = QByteArray();
             else if (isPlainDecimal(typed, definition.places))
                 setAscii(text, typed);
-            else
-                text = stored.toDecimal().toString().toLatin1();
+            else {
+                text.truncate(0);
+                stored.toDecimal().appendTo(text);
+            }
         } else {
             m_values[size_t(index)] = std::move(stored);
         }

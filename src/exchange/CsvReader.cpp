@@ -57,6 +57,7 @@ struct Collector
     const std::function<bool(const CsvReader::Record &)> *take = nullptr;
     FieldDecoder decoder;
     CsvReader::Record record;
+    int fieldCount = 0;      // of the record being parsed; its fields reuse those of the record before
     long line = 0;           // the line being fed
     long breaksInRecord = 0; // line breaks inside the quoted fields of the record so far
     long lastRecordLine = 0; // the line the last complete record ended on
@@ -72,18 +73,24 @@ struct Collector
             else if (c == '\n' || (c == '\r' && (at + 1 == size || data[at + 1] != '\n')))
                 ++breaksInRecord;
         }
+        const int position = fieldCount++;
+        if (position == record.fields.size())
+            record.fields.append(QString());
+        QString &field = record.fields[position];
         if (ascii) {
-            record.fields.append(QString::fromLatin1(data, qsizetype(size)));
+            // Into the room of the field of the record before, where nobody
+            // holds on to it: a million fields need no million allocations.
+            field = QLatin1String(data, qsizetype(size));
             return;
         }
-        QString text;
-        if (!decoder.decode(data, size, &text))
-            record.undecodable.append(int(record.fields.size()));
-        record.fields.append(text);
+        if (!decoder.decode(data, size, &field))
+            record.undecodable.append(position);
     }
 
     void endRecord()
     {
+        record.fields.resize(fieldCount);
+        fieldCount = 0;
         record.line = line - breaksInRecord;
         lastRecordLine = line;
         bool blank = true;
@@ -91,7 +98,6 @@ struct Collector
             blank = blank && field.isEmpty();
         if ((!blank || !record.undecodable.isEmpty()) && !stopped && !(*take)(record))
             stopped = true;
-        record.fields.clear();
         record.undecodable.clear();
         breaksInRecord = 0;
     }
