@@ -182,7 +182,8 @@ void BulkStatement::bindNative(size_t position, const CellValue &value)
         // its terminator, SQLite knows the text ends there and need not copy
         // it to end it for length() in the column checks.
         QByteArray &bytes = m_boundTexts[position];
-        const bool terminated = setUtf8(bytes, value.toText());
+        const QString *text = value.text();
+        const bool terminated = text ? setUtf8(bytes, *text) : setUtf8(bytes, value.toText());
         result = sqlite3_bind_text(m_statement, index, bytes.constData(), terminated ? -1 : int(bytes.size()),
                                    SQLITE_STATIC);
         break;

@@ -38,6 +38,17 @@ CellValue::Kind CellValue::kind() const
     }
 }
 
+CellValue &CellValue::operator=(const CellValue &other)
+{
+    const QString *mine = text();
+    const QString *theirs = other.text();
+    // Text is never a null string, so the same characters are the same value.
+    if (mine && theirs && mine->constData() == theirs->constData() && mine->size() == theirs->size())
+        return *this;
+    m_value = other.m_value;
+    return *this;
+}
+
 QString CellValue::toText() const
 {
     if (const auto *text = std::get_if<QString>(&m_value))

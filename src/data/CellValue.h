@@ -26,6 +26,14 @@ public:
     // A number as a grid cell gives it; made exact through its 15-digit text.
     CellValue(double value);
 
+    CellValue(const CellValue &other) = default;
+    CellValue(CellValue &&other) noexcept = default;
+    CellValue &operator=(CellValue &&other) noexcept = default;
+    // A copy, except of text this value shares already: readers of sorted
+    // files hand the same string on row after row, and each copy of a shared
+    // string costs two atomic operations.
+    CellValue &operator=(const CellValue &other);
+
     Kind kind() const;
     // A null QString, a null Decimal and an empty optional all count as null.
     bool isNull() const { return kind() == Kind::Null; }
@@ -33,6 +41,9 @@ public:
     // The value as text: text as it is, numbers in plain digits ("18.30",
     // "1999"), null as a null QString.
     QString toText() const;
+    // The text itself when the value is text, else nullptr: for a reader of
+    // many values, a copy of a shared string costs two atomic operations.
+    const QString *text() const { return std::get_if<QString>(&m_value); }
     // The value as an exact decimal; text that is no number gives null.
     Decimal toDecimal() const;
     std::optional<double> toDouble() const;

@@ -58,25 +58,25 @@ RateValueConverter::RateValueConverter(const DataViewDefinition &definition)
 std::optional<QString> RateValueConverter::convert(int column, const CellValue &value, CellValue *stored)
 {
     const DataViewColumn &type = m_definition.columns.at(column);
-    if (value.kind() == CellValue::Kind::Text && type.type == DataViewColumn::Type::Text
-        && (type.width <= 0 || value.toText().size() <= type.width)) {
+    const QString *typed = value.text();
+    if (typed && type.type == DataViewColumn::Type::Text && (type.width <= 0 || typed->size() <= type.width)) {
         *stored = value;
         return {};
     }
     // Text only has its width checked: nothing to remember.
-    if (value.kind() != CellValue::Kind::Text || type.type == DataViewColumn::Type::Text)
+    if (!typed || type.type == DataViewColumn::Type::Text)
         return ValueConversion::stored(m_definition, type, value, stored);
-    const QString text = value.toText();
-    if (type.type == DataViewColumn::Type::Decimal && isStoredDecimalText(text, type.places, type.width)) {
+    if (type.type == DataViewColumn::Type::Decimal && isStoredDecimalText(*typed, type.places, type.width)) {
         *stored = value;
         return {};
     }
     if (type.type == DataViewColumn::Type::Year) {
-        if (const std::optional<std::int32_t> year = plainYear(text)) {
+        if (const std::optional<std::int32_t> year = plainYear(*typed)) {
             *stored = *year;
             return {};
         }
     }
+    const QString text = *typed;
     Known &known = m_known[size_t(column)];
     // Sorted files repeat a column's value on row after row.
     if (text == known.lastText) {
