@@ -38,14 +38,18 @@ CellValue::Kind CellValue::kind() const
     }
 }
 
-CellValue &CellValue::operator=(const CellValue &other)
+bool CellValue::sharesText(const CellValue &other) const
 {
     const QString *mine = text();
     const QString *theirs = other.text();
     // Text is never a null string, so the same characters are the same value.
-    if (mine && theirs && mine->constData() == theirs->constData() && mine->size() == theirs->size())
-        return *this;
-    m_value = other.m_value;
+    return mine && theirs && mine->constData() == theirs->constData() && mine->size() == theirs->size();
+}
+
+CellValue &CellValue::operator=(const CellValue &other)
+{
+    if (!sharesText(other))
+        m_value = other.m_value;
     return *this;
 }
 
@@ -89,6 +93,8 @@ bool CellValue::sameAs(const CellValue &other) const
 {
     if (m_value.index() != other.m_value.index())
         return false;
+    if (sharesText(other))
+        return true;
     if (const auto *decimal = std::get_if<Decimal>(&m_value))
         return decimal->sameAs(std::get<Decimal>(other.m_value));
     return m_value == other.m_value;

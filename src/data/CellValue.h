@@ -54,5 +54,8 @@ public:
     bool sameAs(const CellValue &other) const;
 
 private:
+    // Both hold text in the very same characters.
+    bool sharesText(const CellValue &other) const;
+
     std::variant<std::monostate, QString, Decimal, std::int32_t> m_value;
 };

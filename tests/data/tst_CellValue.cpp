@@ -1,6 +1,6 @@
-// A cell value assigned from another is that value, whatever it held before:
-// the assignment that keeps a string both already share must not keep
-// anything else.
+// A cell value assigned from another is that value, whatever it held before,
+// and values are the same only when they are: the shortcuts for a string both
+// already share must not take anything else for it.
 #include "data/CellValue.h"
 
 #include <QTest>
@@ -33,6 +33,8 @@ class CellValueTest : public QObject
 private slots:
     void assignmentTakesTheOtherValue_data();
     void assignmentTakesTheOtherValue();
+    void sameValues_data();
+    void sameValues();
 };
 
 void CellValueTest::assignmentTakesTheOtherValue_data()
@@ -61,6 +63,34 @@ void CellValueTest::assignmentTakesTheOtherValue()
     value = assigned;
     QCOMPARE(described(value), described(assigned));
     QVERIFY(value.sameAs(assigned));
+}
+
+void CellValueTest::sameValues_data()
+{
+    QTest::addColumn<CellValue>("a");
+    QTest::addColumn<CellValue>("b");
+    QTest::addColumn<bool>("same");
+    const QString shared = QStringLiteral("46017");
+    const QString longer = QStringLiteral("460171");
+    QTest::newRow("one shared string") << CellValue(shared) << CellValue(shared) << true;
+    QTest::newRow("equal strings") << CellValue(shared) << CellValue(QString(shared.constData(), 5)) << true;
+    QTest::newRow("a prefix of the same characters")
+        << CellValue(longer) << CellValue(QString::fromRawData(longer.constData(), 5)) << false;
+    QTest::newRow("other text") << CellValue(shared) << CellValue(QStringLiteral("46019")) << false;
+    QTest::newRow("text and the year it reads as") << CellValue(QStringLiteral("1999")) << CellValue(std::int32_t(1999))
+                                                   << false;
+    QTest::newRow("decimals of other places") << CellValue(Decimal::fromString("1.0"))
+                                              << CellValue(Decimal::fromString("1.00")) << true;
+    QTest::newRow("two nulls") << CellValue() << CellValue(QString()) << true;
+}
+
+void CellValueTest::sameValues()
+{
+    QFETCH(CellValue, a);
+    QFETCH(CellValue, b);
+    QFETCH(bool, same);
+    QCOMPARE(a.sameAs(b), same);
+    QCOMPARE(b.sameAs(a), same);
 }
 
 QTEST_GUILESS_MAIN(CellValueTest)
