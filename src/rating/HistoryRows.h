@@ -2,6 +2,7 @@
 
 #include "data/RowSource.h"
 
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -35,23 +36,13 @@ public:
     // The same, inline for a reader that knows it holds these rows.
     std::optional<double> cell(long row, int position) const
     {
-        if (row < 1 || row > rowcount())
+        // By a table of the columns rather than a switch: the walks read
+        // every cell several times.
+        static constexpr std::optional<double> Row::*columns[] = {&Row::year, &Row::liability, &Row::indemnity,
+                                                                  &Row::acres_plt, &Row::yield};
+        if (row < 1 || row > rowcount() || position < 0 || position >= int(std::size(columns)))
             return std::nullopt;
-        const Row &values = m_rows[std::size_t(row - 1)];
-        switch (position) {
-        case 0:
-            return values.year;
-        case 1:
-            return values.liability;
-        case 2:
-            return values.indemnity;
-        case 3:
-            return values.acres_plt;
-        case 4:
-            return values.yield;
-        default:
-            return std::nullopt;
-        }
+        return m_rows[std::size_t(row - 1)].*columns[position];
     }
 
 private:

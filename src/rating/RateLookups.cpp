@@ -274,7 +274,7 @@ std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initialize
     if (m_remembersAnswers && m_sqlca.engine() == Connection::Engine::SQLite) {
         const std::optional<Decimal> value = fetchNative(*key.statement, values);
         if (m_remembersAnswers && m_sqlca.resultCode() == 0)
-            m_answers.insert(key, value);
+            remember(key, value);
         return value;
     }
     QSqlQuery *query = prepared(*key.statement);
@@ -286,7 +286,7 @@ std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initialize
     const std::optional<Decimal> value = fetch(*query);
     // A failed statement is asked again next time.
     if (m_remembersAnswers && m_sqlca.resultCode() == 0)
-        m_answers.insert(key, value);
+        remember(key, value);
     return value;
 }
 
@@ -330,16 +330,56 @@ std::optional<Decimal> RateLookups::answerFromRanges(const AnswerKey &key, const
     if (!ranges)
         return std::nullopt;
     const std::optional<Decimal> value = ranges->firstContaining(x);
-    m_answers.insert(key, value);
+    remember(key, value);
     return value;
 }
 
-const std::optional<Decimal> *RateLookups::remembered(const AnswerKey &key) const
+bool RateLookups::keptByCounty(const Statement *statement) const
+{
+    return statement == m_silageRateR05.get() || statement == m_baseSilageRateR05.get()
+           || statement == m_countyTYield.get();
+}
+
+std::optional<std::optional<Decimal>> *RateLookups::countySlot(const AnswerKey &key, bool made)
+{
+    if (size_t(key.county) >= m_countyAnswers.size()) {
+        if (!made)
+            return nullptr;
+        m_countyAnswers.resize(size_t(key.county) + 1);
+    }
+    CountyAnswers &answers = m_countyAnswers[size_t(key.county)];
+    if (key.statement == m_baseSilageRateR05.get())
+        return &answers.baseSilageRateR05;
+    if (key.statement == m_countyTYield.get())
+        return &answers.countyTYield;
+    for (auto &[year, answer] : answers.silageRateR05) {
+        if (year == key.number)
+            return &answer;
+    }
+    if (!made)
+        return nullptr;
+    answers.silageRateR05.emplace_back(key.number, std::nullopt);
+    return &answers.silageRateR05.back().second;
+}
+
+const std::optional<Decimal> *RateLookups::remembered(const AnswerKey &key)
 {
     if (!m_remembersAnswers)
         return nullptr;
+    if (keptByCounty(key.statement)) {
+        const std::optional<std::optional<Decimal>> *slot = countySlot(key, false);
+        return slot && *slot ? &**slot : nullptr;
+    }
     const auto found = m_answers.constFind(key);
     return found == m_answers.constEnd() ? nullptr : &*found;
+}
+
+void RateLookups::remember(const AnswerKey &key, const std::optional<Decimal> &value)
+{
+    if (keptByCounty(key.statement))
+        *countySlot(key, true) = value;
+    else
+        m_answers.insert(key, value);
 }
 
 int RateLookups::countyNumber(const QString &state, const QString &county)

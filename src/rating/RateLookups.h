@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class Connection;
 class QSqlQuery;
@@ -117,7 +119,14 @@ private:
     // The number of a state's county among those met; the lookups of one
     // recalculation ask for the same county, which is compared, not hashed.
     int countyNumber(const QString &state, const QString &county);
-    const std::optional<Decimal> *remembered(const AnswerKey &key) const;
+    const std::optional<Decimal> *remembered(const AnswerKey &key);
+    void remember(const AnswerKey &key, const std::optional<Decimal> &value);
+    // The lookups that depend on the county alone, or on it and a rate year:
+    // four of a recalculation's seven, kept in slots by county number, which
+    // answer without hashing.
+    bool keptByCounty(const Statement *statement) const;
+    // The slot of such an answer; with `made` false, nullptr when it has none yet.
+    std::optional<std::optional<Decimal>> *countySlot(const AnswerKey &key, bool made);
     // On PostgreSQL, whose NUMERIC columns compare as exact decimals do, a run
     // that remembers answers matches the range lookups here: one round trip a
     // county (and year) instead of one an APH or tonnage. SQLite compares by
@@ -159,6 +168,14 @@ private:
     QString m_firstFailureCode;
     QString m_firstFailureText;
     QHash<AnswerKey, std::optional<Decimal>> m_answers;
+    struct CountyAnswers
+    {
+        std::optional<std::optional<Decimal>> baseSilageRateR05;
+        std::optional<std::optional<Decimal>> countyTYield;
+        // A run asks for few rate years, the newest and the oldest.
+        std::vector<std::pair<qint64, std::optional<std::optional<Decimal>>>> silageRateR05;
+    };
+    std::vector<CountyAnswers> m_countyAnswers; // by county number
     QHash<AnswerKey, RateRanges> m_ranges;
     QHash<std::pair<QString, QString>, int> m_counties;
     QString m_lastState;

@@ -40,7 +40,7 @@ void appendJsonCell(QByteArray &line, const CellValue &cell)
         appendBytes(line, "null");
         return;
     case CellValue::Kind::Text:
-        appendJsonString(line, cell.toText());
+        appendJsonString(line, *cell.text());
         return;
     case CellValue::Kind::Decimal:
         cell.toDecimal().appendTo(line);

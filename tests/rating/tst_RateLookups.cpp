@@ -1,7 +1,8 @@
-// The county-table range lookups: a run that remembers answers (which on
-// PostgreSQL reads a county's ranges at once and matches them here) must give
-// what the single-row statement gives, on overlapping, open-ended and tied
-// ranges, on each database engine.
+// The county-table lookups of a run that remembers answers (by county, or by
+// county and APH or tonnage; on PostgreSQL it reads a county's ranges at once
+// and matches them here) must give what the single-row statements give: on
+// overlapping, open-ended and tied ranges, for counties and years with rows
+// and without, on each database engine.
 #include "data/Connection.h"
 #include "rating/RateLookups.h"
 #include "TestDatabase.h"
@@ -32,6 +33,22 @@ const char *const tonsRows[] = {
     "'028', '003', 0.65, 'R05', NULL, 50, 0.09",
     "'029', '003', 0.65, 'R05', 25, 40, NULL",
 };
+
+// Span R05 silage rates of two rate years and a base-year one, and a T-yield,
+// for the county of the ranges; the neighbouring county 033 has none.
+bool addCountyRates(TestDatabase &db)
+{
+    for (const char *row : {"1997, '026', '003', 0.65, 'R05', 0, 0, 0.051", "1999, '026', '003', 0.65, 'R05', 0, 0, 0.062"}) {
+        if (!db.exec(QStringLiteral("INSERT INTO current_nisilage_rate (state_code, county_code, year, type_code, "
+                                    "practice_code, coverage, r_span, low_aph, high_aph, rate) "
+                                    "VALUES ('46', '031', %1)")
+                         .arg(QLatin1String(row))))
+            return false;
+    }
+    return db.exec(QStringLiteral("INSERT INTO tuvary_92 (state_code, county_code, type_code, practice_code, r_span, "
+                                  "low_aph, high_aph, rate_coverage_65) VALUES ('46', '031', '028', '003', 'R05', 0, 0, 4.5)"))
+           && db.exec(QStringLiteral("INSERT INTO t_yield (state_code, county_code, t_yield) VALUES ('46', '031', 16.5)"));
+}
 
 bool addRanges(TestDatabase &db)
 {
@@ -102,6 +119,8 @@ class RateLookupsTest : public QObject
 private slots:
     void rememberedRangesAnswerAsTheStatement_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void rememberedRangesAnswerAsTheStatement();
+    void rememberedCountyAnswers_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void rememberedCountyAnswers();
     void notANumberBoundCompares_data();
     void notANumberBoundCompares();
     void failedRangesAreAskedAgain_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
@@ -140,6 +159,34 @@ void RateLookupsTest::rememberedRangesAnswerAsTheStatement()
     QCOMPARE(text(batch.silageRateForTons(state, county, 1998, Decimal(5))), "no row");
     QCOMPARE(text(batch.baseGrainRate(state, QStringLiteral("033"), 40)), "no row");
     QCOMPARE(single.failures(), 0);
+    QCOMPARE(batch.failures(), 0);
+}
+
+void RateLookupsTest::rememberedCountyAnswers()
+{
+    QFETCH(QString, backend);
+    TestDatabase db(backend);
+    if (!db.isReady())
+        return;
+    QVERIFY(addCountyRates(db));
+    RateLookups single(db.connection());
+    RateLookups batch(db.connection());
+    batch.setRemembersAnswers(true);
+    batch.setRunRolledBackOnFailure(true);
+    const QString other = QStringLiteral("033");
+    // Counties and years in turn, as producers come; the second round from memory.
+    for (int round = 0; round < 2; ++round) {
+        for (RateLookups *lookups : {&single, &batch}) {
+            QCOMPARE(text(lookups->silageRateR05(state, county, 1999)), "0.062");
+            QCOMPARE(text(lookups->silageRateR05(state, other, 1999)), "no row");
+            QCOMPARE(text(lookups->silageRateR05(state, county, 1997)), "0.051");
+            QCOMPARE(text(lookups->silageRateR05(state, county, 1998)), "no row");
+            QCOMPARE(text(lookups->baseSilageRateR05(state, other)), "no row");
+            QCOMPARE(text(lookups->baseSilageRateR05(state, county)), "4.500");
+            QCOMPARE(text(lookups->countyTYield(state, county)), "16.500");
+            QCOMPARE(text(lookups->countyTYield(state, other)), "no row");
+        }
+    }
     QCOMPARE(batch.failures(), 0);
 }
 
