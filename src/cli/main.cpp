@@ -8,7 +8,13 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
+
+// Standard output's block, given by us: the C library sizes a buffer of its
+// own by the file system's block, whatever size it is asked for.
+char outputBuffer[1 << 18];
 
 QList<CliCommand> &registry()
 {
@@ -70,6 +76,11 @@ const QList<CliCommand> &CliCommandRegistration::all()
 
 int main(int argc, char *argv[])
 {
+    // Lines to a file or a pipe go out in large blocks: a rate run writes
+    // tens of megabytes, which the C library's block of 4 KiB would take in
+    // as many thousand system calls. A terminal keeps its line by line.
+    if (!isatty(fileno(stdout)))
+        std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     qInstallMessageHandler(withoutQtNoise);
     std::unique_ptr<QCoreApplication> application;
     if (drawsPages(argc, argv)) {
