@@ -205,6 +205,7 @@ PostgresHistoryStream::PostgresHistoryStream(Connection &sqlca, PGconn *db) : m_
 PostgresHistoryStream::~PostgresHistoryStream()
 {
     PQclear(m_result);
+    PQclear(m_batchAhead);
     if (m_reader) {
         // The server ends the reading transaction with its session.
         PQfinish(m_reader);
@@ -235,11 +236,56 @@ bool PostgresHistoryStream::accept(PGresult *result, int wantedStatus)
 
 bool PostgresHistoryStream::fetchBatch()
 {
-    const bool asked = m_batchAsked;
+    PGresult *batch = m_batchAhead;
+    m_batchAhead = nullptr;
+    if (!batch)
+        batch = m_batchAsked ? resultOf(m_db, true) : run(m_db, fetchSql);
     m_batchAsked = false;
-    if (!accept(asked ? resultOf(m_db, true) : run(m_db, fetchSql), PGRES_TUPLES_OK))
+    if (!accept(batch, PGRES_TUPLES_OK))
         return false;
     askNextBatch();
+    return true;
+}
+
+bool PostgresHistoryStream::rows(const QByteArray &sql, const QStringList &values, QStringList *columns,
+                                 std::vector<QStringList> *rows)
+{
+    // The connection runs one statement at a time.
+    if (m_batchAsked) {
+        m_batchAhead = resultOf(m_db, true);
+        m_batchAsked = false;
+    }
+    std::vector<QByteArray> texts;
+    std::vector<const char *> parameters;
+    for (const QString &value : values)
+        texts.push_back(value.toUtf8());
+    for (const QByteArray &text : texts)
+        parameters.push_back(text.constData());
+    PGresult *result = resultOf(m_db, PQsendQueryParams(m_db, sql.constData(), int(parameters.size()), nullptr,
+                                                        parameters.data(), nullptr, nullptr, 0)
+                                          == 1);
+    if (!result || PQresultStatus(result) != PGRES_TUPLES_OK) {
+        const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        m_sqlca.recordError(state ? QString::fromLatin1(state) : QStringLiteral("-1"),
+                            QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_db)));
+        PQclear(result);
+        return false;
+    }
+    rows->clear();
+    columns->clear();
+    const int columnCount = PQnfields(result);
+    for (int column = 0; column < columnCount; ++column)
+        *columns << QString::fromUtf8(PQfname(result, column));
+    for (int row = 0; row < PQntuples(result); ++row) {
+        QStringList texts;
+        for (int column = 0; column < columnCount; ++column)
+            texts << (PQgetisnull(result, row, column)
+                          ? QString()
+                          : QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column)));
+        rows->push_back(texts);
+    }
+    PQclear(result);
+    m_sqlca.recordSuccess();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "rating/HistoryRows.h"
 #include "rating/ProducerHistoryStream.h"
+#include "rating/SnapshotQueries.h"
 
 #include <vector>
 
@@ -14,12 +15,15 @@ typedef struct pg_result PGresult;
 // connection of its own, made with the options of the driver's, in one
 // read-only snapshot of the rows committed when the run starts. The next
 // batch is asked for before this one is rated, so the server reads while the
-// client rates, and the lookups keep the driver's connection to themselves.
+// client rates. The run's county-table lookups go to that connection too, in
+// the same snapshot (the driver's connection reads what was committed when
+// each statement starts, so rates committed meanwhile by another desk would
+// reach the counties met later); a lookup first takes in the batch asked for.
 // One producer alone is read by one plain statement on the driver's
 // connection, and so is every producer when the driver's transaction has
 // written rows not yet committed (seen in that transaction only) or a second
 // connection cannot be made.
-class PostgresHistoryStream : public ProducerHistoryStream
+class PostgresHistoryStream : public ProducerHistoryStream, private SnapshotQueries
 {
 public:
     static std::unique_ptr<PostgresHistoryStream> open(Connection &sqlca, const std::optional<ProducerKey> &only,
@@ -27,6 +31,7 @@ public:
     ~PostgresHistoryStream() override;
 
     bool next(ProducerKey &key, HistoryRows &rows, QStringList &notices) override;
+    SnapshotQueries *snapshotQueries() override { return m_reader ? this : nullptr; }
 
 private:
     PostgresHistoryStream(Connection &sqlca, PGconn *db);
@@ -41,6 +46,8 @@ private:
     bool isSameProducer() const;
     // Takes `result` when it has the status wanted; else records why and clears it.
     bool accept(PGresult *result, int wantedStatus);
+    bool rows(const QByteArray &sql, const QStringList &values, QStringList *columns,
+              std::vector<QStringList> *rows) override;
     std::optional<double> number(int column, int places) const;
 
     Connection &m_sqlca;
@@ -50,6 +57,8 @@ private:
     PGconn *m_reader = nullptr;
     // A FETCH has been sent and its batch not yet taken.
     bool m_batchAsked = false;
+    // The batch asked for ahead, taken in early for a statement of the run's.
+    PGresult *m_batchAhead = nullptr;
     bool m_cursorOpen = false;
     bool m_ended = false;
     int m_row = -1;

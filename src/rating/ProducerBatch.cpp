@@ -93,6 +93,7 @@ ProducerBatch::Outcome ProducerBatch::run(const std::optional<Key> &only, const 
     // A failed lookup ends the run, and the snapshot's savepoint takes back
     // what the failure spoiled.
     lookups.setRunRolledBackOnFailure(true);
+    lookups.setSnapshotQueries(producers->snapshotQueries());
     RatingRecord record;
     for (; more; more = producers->next(key, rows, storedValueNotices)) {
         // A fresh chain per producer, as a freshly opened worksheet.

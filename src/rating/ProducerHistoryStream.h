@@ -10,6 +10,7 @@
 
 class Connection;
 class HistoryRows;
+class SnapshotQueries;
 
 // Every producer in key order, each with its crop-history rows in ascending
 // year order, read as one ordered stream from one statement over the join of
@@ -34,6 +35,10 @@ public:
     // False at the end, or when reading failed (error() then says why).
     virtual bool next(ProducerKey &key, HistoryRows &rows, QStringList &notices) = 0;
     QString error() const { return m_error; }
+    // Where the stream reads in a snapshot of its own, which the
+    // connection's statements do not share: statements in that snapshot.
+    // Null where the connection reads what the stream reads.
+    virtual SnapshotQueries *snapshotQueries() { return nullptr; }
 
 protected:
     // The statement, filtered to one producer by `producerFilter` (or not):

@@ -4,6 +4,7 @@
 #include "data/DatabaseErrorLine.h"
 #include "data/Savepoint.h"
 #include "data/SqlValue.h"
+#include "rating/SnapshotQueries.h"
 #include "rating/SqliteLookup.h"
 
 #include <QSqlError>
@@ -98,13 +99,32 @@ QString rowColumnText(const QString &column, const QVariant &value)
     return value.toString();
 }
 
-// A range's end as the server hands it over, as exact text (read with
-// QSql::HighPrecision).
-RateRanges::Bound boundOf(const QVariant &value)
+// A value as the server hands it over, as exact text; null for a null.
+Decimal decimalOf(const QString &text)
 {
-    if (value.toString() == QLatin1String("NaN"))
+    return text.isNull() ? Decimal() : SqlValue::toDecimal(QVariant(text), ratePlaces);
+}
+
+// A range's end, of the same text.
+RateRanges::Bound boundOf(const QString &text)
+{
+    if (text == QLatin1String("NaN"))
         return {Decimal(), true};
-    return {SqlValue::toDecimal(value, ratePlaces), false};
+    return {decimalOf(text), false};
+}
+
+// The statement with its parameters numbered, as libpq takes them.
+QByteArray numberedParameters(const QString &sql)
+{
+    QByteArray numbered;
+    int parameter = 0;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('?'))
+            numbered += '$' + QByteArray::number(++parameter);
+        else
+            numbered += char(c.unicode());
+    }
+    return numbered;
 }
 
 } // namespace
@@ -114,6 +134,7 @@ struct RateLookups::Statement
     explicit Statement(const char *text) : sql(QString::fromLatin1(text)) {}
 
     QString sql;
+    QByteArray numberedSql; // for the run's snapshot, made on first use
     std::unique_ptr<QSqlQuery> query; // prepared on first use
     int generation = 0;               // of the connection it was prepared on
     std::unique_ptr<SqliteLookup> native; // on SQLite, for the lookups that select the value alone
@@ -216,10 +237,48 @@ void RateLookups::recoverFromFailure()
     m_savepoint.reset();
 }
 
+void RateLookups::takeMatchedRow(RateMatch &match, const Decimal &value, const QStringList &columns,
+                                 const QStringList &texts)
+{
+    match.outcome = RateMatch::Outcome::Found;
+    match.value = value;
+    for (qsizetype i = 1; i < columns.size(); ++i) {
+        const QString &column = columns.at(i);
+        const QString &text = texts.at(i);
+        if (column == QLatin1String("low_aph"))
+            match.low_aph = text.isNull() ? QStringLiteral("") : text;
+        else if (column == QLatin1String("high_aph"))
+            match.high_aph = text.isNull() ? QStringLiteral("") : text;
+        else
+            match.key.append({column, text});
+    }
+}
+
 std::optional<Decimal> RateLookups::matchedRow(Statement &statement, std::initializer_list<QVariant> values,
                                                RateMatch &match)
 {
     match = RateMatch();
+    if (m_snapshot) {
+        QStringList columns;
+        std::vector<QStringList> rows;
+        if (!runRows(statement, values, &rows, &columns)) {
+            match.outcome = RateMatch::Outcome::Failed;
+            match.failure = databaseErrorLine(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText());
+            return std::nullopt;
+        }
+        if (rows.empty()) {
+            match.outcome = RateMatch::Outcome::NoRow;
+            return std::nullopt;
+        }
+        QStringList texts;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const QString &text = rows.front().at(i);
+            texts << (text.isNull() ? QString() : rowColumnText(columns.at(i), QVariant(text)));
+        }
+        const Decimal value = decimalOf(rows.front().at(0));
+        takeMatchedRow(match, value, columns, texts);
+        return value;
+    }
     QSqlQuery *query = prepared(statement);
     if (!query) {
         match.outcome = RateMatch::Outcome::Failed;
@@ -240,19 +299,14 @@ std::optional<Decimal> RateLookups::matchedRow(Statement &statement, std::initia
     std::optional<Decimal> value;
     if (query->next()) {
         value = SqlValue::toDecimal(query->value(0), ratePlaces);
-        match.outcome = RateMatch::Outcome::Found;
-        match.value = *value;
-        const QSqlRecord columns = query->record();
-        for (int i = 1; i < columns.count(); ++i) {
-            const QString column = columns.fieldName(i);
-            const QString text = rowColumnText(column, query->value(i));
-            if (column == QLatin1String("low_aph"))
-                match.low_aph = text.isNull() ? QStringLiteral("") : text;
-            else if (column == QLatin1String("high_aph"))
-                match.high_aph = text.isNull() ? QStringLiteral("") : text;
-            else
-                match.key.append({column, text});
+        const QSqlRecord record = query->record();
+        QStringList columns;
+        QStringList texts;
+        for (int i = 0; i < record.count(); ++i) {
+            columns << record.fieldName(i);
+            texts << rowColumnText(columns.last(), query->value(i));
         }
+        takeMatchedRow(match, *value, columns, texts);
     } else {
         match.outcome = RateMatch::Outcome::NoRow;
     }
@@ -277,22 +331,74 @@ std::optional<Decimal> RateLookups::answer(const AnswerKey &key, std::initialize
             remember(key, value);
         return value;
     }
+    if (isPostgresRun(match)) {
+        std::vector<QStringList> rows;
+        if (!runRows(*key.statement, values, &rows))
+            return std::nullopt;
+        const std::optional<Decimal> value =
+            rows.empty() ? std::nullopt : std::optional<Decimal>(decimalOf(rows.front().at(0)));
+        remember(key, value);
+        return value;
+    }
     QSqlQuery *query = prepared(*key.statement);
     if (!query)
         return std::nullopt;
     int position = 0;
     for (const QVariant &value : values)
         query->bindValue(position++, value);
-    const std::optional<Decimal> value = fetch(*query);
-    // A failed statement is asked again next time.
-    if (m_remembersAnswers && m_sqlca.resultCode() == 0)
-        remember(key, value);
-    return value;
+    return fetch(*query);
 }
 
-bool RateLookups::readsCountyRanges(const RateMatch *match) const
+bool RateLookups::isPostgresRun(const RateMatch *match) const
 {
     return !match && m_remembersAnswers && m_sqlca.engine() == Connection::Engine::PostgreSQL;
+}
+
+bool RateLookups::runRows(Statement &statement, std::initializer_list<QVariant> values,
+                          std::vector<QStringList> *rows, QStringList *columns)
+{
+    QStringList names;
+    if (!columns)
+        columns = &names;
+    if (m_snapshot) {
+        if (statement.numberedSql.isEmpty())
+            statement.numberedSql = numberedParameters(statement.sql);
+        QStringList texts;
+        for (const QVariant &value : values)
+            texts << value.toString();
+        if (!m_snapshot->rows(statement.numberedSql, texts, columns, rows)) {
+            recoverFromFailure();
+            return false;
+        }
+        return true;
+    }
+    QSqlQuery *query = prepared(statement);
+    if (!query)
+        return false;
+    int position = 0;
+    for (const QVariant &value : values)
+        query->bindValue(position++, value);
+    if (!query->exec()) {
+        m_sqlca.recordError(query->lastError());
+        recoverFromFailure();
+        return false;
+    }
+    m_sqlca.recordSuccess();
+    rows->clear();
+    columns->clear();
+    const QSqlRecord record = query->record();
+    for (int column = 0; column < record.count(); ++column)
+        *columns << record.fieldName(column);
+    while (query->next()) {
+        QStringList texts;
+        for (int column = 0; column < record.count(); ++column) {
+            const QVariant value = query->value(column);
+            texts << (value.isNull() ? QString() : value.toString());
+        }
+        rows->push_back(texts);
+    }
+    query->finish();
+    return true;
 }
 
 const RateRanges *RateLookups::countyRanges(const AnswerKey &key, std::initializer_list<QVariant> values)
@@ -300,23 +406,12 @@ const RateRanges *RateLookups::countyRanges(const AnswerKey &key, std::initializ
     const auto found = m_ranges.constFind(key);
     if (found != m_ranges.constEnd())
         return &*found;
-    QSqlQuery *query = prepared(*key.statement);
-    if (!query)
+    std::vector<QStringList> rows;
+    if (!runRows(*key.statement, values, &rows))
         return nullptr;
-    int position = 0;
-    for (const QVariant &value : values)
-        query->bindValue(position++, value);
-    if (!query->exec()) {
-        m_sqlca.recordError(query->lastError());
-        recoverFromFailure();
-        return nullptr;
-    }
-    m_sqlca.recordSuccess();
     RateRanges ranges;
-    while (query->next())
-        ranges.append(boundOf(query->value(0)), boundOf(query->value(1)),
-                      SqlValue::toDecimal(query->value(2), ratePlaces));
-    query->finish();
+    for (const QStringList &row : rows)
+        ranges.append(boundOf(row.at(0)), boundOf(row.at(1)), decimalOf(row.at(2)));
     return &*m_ranges.insert(key, std::move(ranges));
 }
 
@@ -428,7 +523,7 @@ std::optional<Decimal> RateLookups::baseGrainRate(const QString &state, const QS
     if (state.isNull() || county.isNull() || !aph)
         return notAsked(match);
     const AnswerKey key{m_baseGrainRate.get(), countyNumber(state, county), *aph};
-    if (readsCountyRanges(match))
+    if (isPostgresRun(match))
         return answerFromRanges(key, {m_baseGrainRanges.get(), key.county, 0}, {state, county}, Decimal(int(*aph)));
     return answer(key, {state, county, int(*aph), int(*aph)}, *m_baseGrainRateRow, match);
 }
@@ -448,7 +543,7 @@ std::optional<Decimal> RateLookups::silageRateForTons(const QString &state, cons
     }
     const QString tonsText = tons.toString();
     // The database compares the tons as the text it is sent.
-    if (readsCountyRanges(match))
+    if (isPostgresRun(match))
         return answerFromRanges(key, {m_silageTonsRanges.get(), key.county, *year}, {state, county, int(*year)},
                                 Decimal::fromString(tonsText));
     return answer(key, {state, county, int(*year), tonsText, tonsText}, *m_silageRateForTonsRow, match);

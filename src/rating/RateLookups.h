@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 class Connection;
 class QSqlQuery;
 class Savepoint;
+class SnapshotQueries;
 
 // The single-row lookups of the rating calculation in the county tables,
 // prepared once on the connection and reused. Each answers the selected value
@@ -40,6 +42,10 @@ public:
     // SQLite such a run also steps SQLite's own statements, and on PostgreSQL
     // it reads each county's APH and tonnage ranges in one statement.
     void setRemembersAnswers(bool remembers) { m_remembersAnswers = remembers; }
+
+    // For a run that reads in a snapshot of its own: its lookups read the
+    // county tables in that snapshot too (null: on the connection).
+    void setSnapshotQueries(SnapshotQueries *queries) { m_snapshot = queries; }
 
     // For a caller that ends its run at the first failed lookup and rolls the
     // whole run back itself: Guards then take no savepoint at all.
@@ -127,11 +133,17 @@ private:
     bool keptByCounty(const Statement *statement) const;
     // The slot of such an answer; with `made` false, nullptr when it has none yet.
     std::optional<std::optional<Decimal>> *countySlot(const AnswerKey &key, bool made);
-    // On PostgreSQL, whose NUMERIC columns compare as exact decimals do, a run
-    // that remembers answers matches the range lookups here: one round trip a
-    // county (and year) instead of one an APH or tonnage. SQLite compares by
-    // each stored value's own type, and answers there cost no round trip.
-    bool readsCountyRanges(const RateMatch *match) const;
+    // A lookup of a run that remembers answers on PostgreSQL, not recorded. It
+    // reads in the run's snapshot where the run has one, and matches the range
+    // lookups here, whose NUMERIC columns compare as exact decimals do: one
+    // round trip a county (and year) instead of one an APH or tonnage. SQLite
+    // compares by each stored value's own type, and its answers cost no round
+    // trip.
+    bool isPostgresRun(const RateMatch *match) const;
+    // The rows of such a lookup's statement, each column as exact text, and
+    // the columns' names; false (the failure counted) when it failed.
+    bool runRows(Statement &statement, std::initializer_list<QVariant> values, std::vector<QStringList> *rows,
+                 QStringList *columns = nullptr);
     const RateRanges *countyRanges(const AnswerKey &key, std::initializer_list<QVariant> values);
     std::optional<Decimal> answerFromRanges(const AnswerKey &key, const AnswerKey &rangesKey,
                                             std::initializer_list<QVariant> rangesValues, const Decimal &x);
@@ -142,6 +154,9 @@ private:
     std::optional<Decimal> answer(const AnswerKey &key, std::initializer_list<QVariant> values,
                                   Statement &rowStatement, RateMatch *match);
     std::optional<Decimal> matchedRow(Statement &statement, std::initializer_list<QVariant> values, RateMatch &match);
+    // The row found, its columns named and as text (the value's first).
+    static void takeMatchedRow(RateMatch &match, const Decimal &value, const QStringList &columns,
+                               const QStringList &texts);
     static std::optional<Decimal> notAsked(RateMatch *match);
     void recoverFromFailure();
 
@@ -163,6 +178,7 @@ private:
     bool m_guarded = false; // a Guard lives on PostgreSQL
     std::unique_ptr<Savepoint> m_savepoint; // from a guarded lookup's first statement to the Guard's end
     bool m_remembersAnswers = false;
+    SnapshotQueries *m_snapshot = nullptr;
     bool m_runRolledBackOnFailure = false;
     long m_failures = 0;
     QString m_firstFailureCode;
