@@ -216,6 +216,15 @@ PostgresHistoryStream::~PostgresHistoryStream()
         PQclear(run(m_db, (QByteArray("CLOSE ") + cursorName).constData()));
 }
 
+QString PostgresHistoryStream::recordFailure(PGresult *result)
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QString code = state ? QString::fromLatin1(state) : QStringLiteral("-1");
+    const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_db));
+    m_sqlca.recordError(code, text);
+    return databaseErrorLine(code, text);
+}
+
 bool PostgresHistoryStream::accept(PGresult *result, int wantedStatus)
 {
     PQclear(m_result);
@@ -223,11 +232,7 @@ bool PostgresHistoryStream::accept(PGresult *result, int wantedStatus)
     m_row = -1;
     if (result && PQresultStatus(result) == wantedStatus)
         return true;
-    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    const QString code = state ? QString::fromLatin1(state) : QStringLiteral("-1");
-    const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_db));
-    m_sqlca.recordError(code, text);
-    m_error = databaseErrorLine(code, text);
+    m_error = recordFailure(result);
     PQclear(m_result);
     m_result = nullptr;
     m_ended = true;
@@ -265,9 +270,7 @@ bool PostgresHistoryStream::rows(const QByteArray &sql, const QStringList &value
                                                         parameters.data(), nullptr, nullptr, 0)
                                           == 1);
     if (!result || PQresultStatus(result) != PGRES_TUPLES_OK) {
-        const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-        m_sqlca.recordError(state ? QString::fromLatin1(state) : QStringLiteral("-1"),
-                            QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_db)));
+        recordFailure(result);
         PQclear(result);
         return false;
     }

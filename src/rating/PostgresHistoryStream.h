@@ -46,6 +46,9 @@ private:
     bool isSameProducer() const;
     // Takes `result` when it has the status wanted; else records why and clears it.
     bool accept(PGresult *result, int wantedStatus);
+    // Records on the connection why a statement failed (its result, or the
+    // connection's own error when there is none); that reason as one line.
+    QString recordFailure(PGresult *result);
     bool rows(const QByteArray &sql, const QStringList &values, QStringList *columns,
               std::vector<QStringList> *rows) override;
     std::optional<double> number(int column, int places) const;
