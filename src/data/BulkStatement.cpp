@@ -32,6 +32,23 @@ bool setUtf8(QByteArray &bytes, const QString &text)
     return terminated;
 }
 
+// The bytes hold the text already: ASCII text compared unit by unit, with no
+// copy of the string kept to compare against.
+bool holdsText(const QByteArray &bytes, const QString &text)
+{
+    const qsizetype size = text.size();
+    if (bytes.size() != size)
+        return false;
+    const QChar *characters = text.constData();
+    const char *held = bytes.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = characters[i].unicode();
+        if (c >= 0x80 || char(c) != held[i])
+            return false;
+    }
+    return true;
+}
+
 QVariant variantOf(const CellValue &value)
 {
     switch (value.kind()) {
@@ -114,7 +131,7 @@ void BulkStatement::bindDecimalText(int position, const QByteArray &text)
         return;
     }
     resetIfStepped();
-    m_bound.at(size_t(position)).reset();
+    m_bound.at(size_t(position)).held = Binding::Held::Nothing;
     if (sqlite3_bind_text(m_statement, position + 1, text.constData(), int(text.size()), SQLITE_STATIC) != SQLITE_OK)
         bindFailed();
 }
@@ -161,19 +178,26 @@ void BulkStatement::bindNative(size_t position, const CellValue &value)
     // A binding outlasts the reset: a value repeated from the row before is
     // bound already. Decimals count as the same at other places, so they are
     // bound again.
-    std::optional<CellValue> &bound = m_bound[position];
-    if (bound && value.kind() != CellValue::Kind::Decimal && bound->sameAs(value))
-        return;
-    bound.reset();
+    Binding &bound = m_bound[position];
+    QByteArray &bytes = m_boundTexts[position];
     const int index = int(position) + 1;
     int result = SQLITE_OK;
     switch (value.kind()) {
     case CellValue::Kind::Null:
+        if (bound.held == Binding::Held::Null)
+            return;
+        bound.held = Binding::Held::Null;
         result = sqlite3_bind_null(m_statement, index);
         break;
-    case CellValue::Kind::Integer:
-        result = sqlite3_bind_int64(m_statement, index, *value.toInteger());
+    case CellValue::Kind::Integer: {
+        const std::int64_t integer = *value.toInteger();
+        if (bound.held == Binding::Held::Integer && bound.integer == integer)
+            return;
+        bound.held = Binding::Held::Integer;
+        bound.integer = integer;
+        result = sqlite3_bind_int64(m_statement, index, integer);
         break;
+    }
     case CellValue::Kind::Text:
     case CellValue::Kind::Decimal: {
         // Decimals go as their exact text; a number column's affinity stores
@@ -181,18 +205,20 @@ void BulkStatement::bindNative(size_t position, const CellValue &value)
         // runs, so the same bytes take each row's text in turn. Bound up to
         // its terminator, SQLite knows the text ends there and need not copy
         // it to end it for length() in the column checks.
-        QByteArray &bytes = m_boundTexts[position];
         const QString *text = value.text();
+        if (text && bound.held == Binding::Held::Text && holdsText(bytes, *text))
+            return;
         const bool terminated = text ? setUtf8(bytes, *text) : setUtf8(bytes, value.toText());
+        bound.held = text ? Binding::Held::Text : Binding::Held::Nothing;
         result = sqlite3_bind_text(m_statement, index, bytes.constData(), terminated ? -1 : int(bytes.size()),
                                    SQLITE_STATIC);
         break;
     }
     }
-    if (result == SQLITE_OK)
-        bound = value;
-    else
+    if (result != SQLITE_OK) {
+        bound.held = Binding::Held::Nothing;
         bindFailed();
+    }
 }
 
 bool BulkStatement::exec()

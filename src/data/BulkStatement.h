@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -68,7 +69,13 @@ private:
     // SQLite: the bytes of the text bound at each position, kept here so that
     // SQLite need not copy them.
     std::vector<QByteArray> m_boundTexts;
-    // SQLite: the value each position holds now, which a binding keeps from
-    // row to row; none after a decimal's text or a failed bind.
-    std::vector<std::optional<CellValue>> m_bound;
+    // SQLite: what each position holds now, which a binding keeps from row to
+    // row; text is the bytes above. Nothing after a decimal or a failed bind.
+    struct Binding
+    {
+        enum class Held { Nothing, Null, Integer, Text };
+        Held held = Held::Nothing;
+        std::int64_t integer = 0;
+    };
+    std::vector<Binding> m_bound;
 };

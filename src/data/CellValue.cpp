@@ -6,6 +6,13 @@ CellValue::CellValue(const QString &text)
         m_value = text;
 }
 
+// Takes the string over: a reader's fresh strings need no second reference.
+CellValue::CellValue(QString &&text)
+{
+    if (!text.isNull())
+        m_value = std::move(text);
+}
+
 CellValue::CellValue(const char *text) : CellValue(text ? QString::fromUtf8(text) : QString()) {}
 
 CellValue::CellValue(const Decimal &value)

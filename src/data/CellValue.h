@@ -19,6 +19,7 @@ public:
 
     CellValue() = default;
     CellValue(const QString &text);
+    CellValue(QString &&text);
     CellValue(const char *text);
     CellValue(const Decimal &value);
     CellValue(std::int32_t value);

@@ -263,7 +263,7 @@ RateLoad::Step RateLoad::loadRecord()
     };
     for (qsizetype i = 0; i < qsizetype(row.size()); ++i) {
         if (const std::optional<QString> refusal =
-                loading.converter->convert(int(i), loading.record.at(i), &row[size_t(i)])) {
+                loading.converter->convert(int(i), std::move(loading.record[i]), &row[size_t(i)])) {
             fileFailure(QStringLiteral("%1: %2").arg(field(i), *refusal));
             return Step::Failed;
         }

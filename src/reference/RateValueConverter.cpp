@@ -55,19 +55,19 @@ RateValueConverter::RateValueConverter(const DataViewDefinition &definition)
 {
 }
 
-std::optional<QString> RateValueConverter::convert(int column, const CellValue &value, CellValue *stored)
+std::optional<QString> RateValueConverter::convert(int column, CellValue &&value, CellValue *stored)
 {
     const DataViewColumn &type = m_definition.columns.at(column);
     const QString *typed = value.text();
     if (typed && type.type == DataViewColumn::Type::Text && (type.width <= 0 || typed->size() <= type.width)) {
-        *stored = value;
+        *stored = std::move(value);
         return {};
     }
     // Text only has its width checked: nothing to remember.
     if (!typed || type.type == DataViewColumn::Type::Text)
         return ValueConversion::stored(m_definition, type, value, stored);
     if (type.type == DataViewColumn::Type::Decimal && isStoredDecimalText(*typed, type.places, type.width)) {
-        *stored = value;
+        *stored = std::move(value);
         return {};
     }
     if (type.type == DataViewColumn::Type::Year) {

@@ -19,8 +19,10 @@ class RateValueConverter
 public:
     explicit RateValueConverter(const DataViewDefinition &definition);
 
-    // Why the value does not fit the column (numbered from 0), or nothing.
-    std::optional<QString> convert(int column, const CellValue &value, CellValue *stored);
+    // Why the value does not fit the column (numbered from 0), or nothing. A
+    // value stored as it stands is moved over, so that a file's fresh strings
+    // are not shared between the record and the row.
+    std::optional<QString> convert(int column, CellValue &&value, CellValue *stored);
 
 private:
     struct Known

@@ -14,6 +14,8 @@ class BulkWriterTest : public QObject
 private slots:
     void rowsArriveAsGiven_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void rowsArriveAsGiven();
+    void textAndYearsArriveAsGiven_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void textAndYearsArriveAsGiven();
     void takenKey_data();
     void takenKey();
 };
@@ -84,6 +86,44 @@ void BulkWriterTest::rowsArriveAsGiven()
                                                "2026 R3 0.75 60.000 null 0.062",
                                                "2026 R4 0.75 60.500 1234567.125 null",
                                                "2026 Ré 0.75 -1.250 1234567.125 0.070",
+                                           }));
+}
+
+// A rate file's values arrive as text, each in a string of its own: a binding
+// kept because the text is equal must still follow a text that grows, shrinks
+// or turns into a decimal, non-ASCII text and a year that changes back.
+void BulkWriterTest::textAndYearsArriveAsGiven()
+{
+    QFETCH(QString, backend);
+    TestDatabase db(backend);
+    if (!db.isReady())
+        return;
+    QVERIFY(db.connection().beginWrite());
+    BulkWriter writer(db.connection(), rateTable, rateColumns);
+    QVERIFY2(writer.isPrepared(), lastErrorOf(db.connection()).constData());
+    const auto text = [](const char *value) { return CellValue(QString::fromUtf8(value)); };
+    const auto row = [&](int year, const char *span, const CellValue &low, const CellValue &high,
+                         const CellValue &value) {
+        return std::vector<CellValue>{text("46"), text("017"), year,     text("026"), text("003"),
+                                      text("0.75"), text(span),  low, high, value};
+    };
+    const std::vector<std::vector<CellValue>> rows{
+        row(2026, "R1", text("0.000"), text("59.999"), text("0.062")),
+        row(2026, "R10", text("0.000"), CellValue(), text("0.062")),
+        row(2027, "R2", text("60.000"), CellValue(), number("0.0620")),
+        row(2027, "Ré", text("60.000"), text("60.000"), text("0.062")),
+        row(2026, "Rè", text("60.00"), text("60.000"), text("0.07")),
+        row(2026, "R", CellValue(), text("60.000"), text("0.07")),
+    };
+    for (const std::vector<CellValue> &values : rows)
+        QVERIFY2(writer.insert(values), lastErrorOf(db.connection()).constData());
+    QCOMPARE(storedRates(db.connection()), QStringList({
+                                               "2026 R 0.75 null 60.000 0.070",
+                                               "2026 R1 0.75 0.000 59.999 0.062",
+                                               "2026 R10 0.75 0.000 null 0.062",
+                                               "2027 R2 0.75 60.000 null 0.062",
+                                               "2026 Rè 0.75 60.000 60.000 0.070",
+                                               "2027 Ré 0.75 60.000 60.000 0.062",
                                            }));
 }
 
