@@ -1,6 +1,7 @@
 // Prints how the batch commands grow: rate --all (SQLite and PostgreSQL),
-// import history, export history and the rate load (load-rates), at 100,000
-// producers (or rows) and, with TUVARY_BENCH_MILLION=1, also at 1,000,000.
+// import history, export history (CSV, and XLSX at 100,000 rows) and the rate
+// load (load-rates), at 100,000 producers (or rows) and, with
+// TUVARY_BENCH_MILLION=1, also at 1,000,000.
 // Each figure is a whole tuvary-cli process, its time on the clock, its
 // processor time (which other work on a busy machine disturbs less) and its
 // peak resident memory, beside a reference run of the same work in the same
@@ -9,6 +10,9 @@
 //   rate --all, PostgreSQL  psql \copy of the same joined rows; and the SQLite run of the same data
 //   import history          the sqlite3 shell's .import of the same file
 //   export history          the sqlite3 shell's CSV output of the same table
+//   export --format xlsx    openpyxl in write-only mode writing the same table,
+//                           at 100,000 rows only (openpyxl takes minutes at a
+//                           million)
 //   load-rates              the sqlite3 shell's .import of the same rows as CSV
 // The PostgreSQL figures need a server: TUVARY_BENCH_PG_DBPARM holds its
 // libpq keywords (scripts/bench starts a throwaway one).
@@ -37,6 +41,9 @@
 #include <vector>
 
 namespace {
+
+// The largest table the XLSX export is measured on.
+const int xlsxRows = 100000;
 
 const char joinedRowsSql[] =
     "SELECT p.ssn_taxid, p.state_code, p.county_code, f.ssn_taxid, f.year, f.liability, f.indemnity, f.acres_plt,"
@@ -305,6 +312,14 @@ void runSize(int size, const QString &pgParm)
           measure({QStringLiteral("sqlite3"), QStringLiteral("-csv"), QStringLiteral("-header"), ours,
                    QStringLiteral("SELECT * FROM farm_info")},
                   dir.filePath(QStringLiteral("shell-export.csv"))));
+    if (size <= xlsxRows)
+        print("export --format xlsx", size,
+              cli(QStringList{QStringLiteral("export"), QStringLiteral("history"), QStringLiteral("--format"),
+                              QStringLiteral("xlsx"), QStringLiteral("--out"), dir.filePath(QStringLiteral("export.xlsx"))}
+                  + sqliteDatabase(ours)),
+              "openpyxl write-only", measure({QStringLiteral(TUVARY_PYTHON), QStringLiteral(TUVARY_OPENPYXL_EXPORT),
+                                              ours, QStringLiteral("farm_info"),
+                                              dir.filePath(QStringLiteral("openpyxl.xlsx"))}));
 
     const QString dbf = dir.filePath(QStringLiteral("currates.dbf"));
     const QString csv = dir.filePath(QStringLiteral("currates.csv"));
