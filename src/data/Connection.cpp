@@ -337,6 +337,15 @@ sqlite3 *Connection::nativeSqlite() const
                                                                           : nullptr;
 }
 
+pg_conn *Connection::nativePostgres() const
+{
+    const QVariant handle = database().driver()->handle();
+    // The driver declares its handle under the library's own name for the type.
+    return handle.isValid() && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0)
+               ? *static_cast<pg_conn *const *>(handle.data())
+               : nullptr;
+}
+
 bool Connection::sqliteTransactionOpen() const
 {
     sqlite3 *native = nativeSqlite();

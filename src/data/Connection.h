@@ -10,6 +10,7 @@
 class DataViewBuffer;
 class QObject;
 class QSqlError;
+struct pg_conn;
 struct sqlite3;
 
 // The program's one database connection (`sqlca`). What the program writes
@@ -108,6 +109,8 @@ public:
     // The SQLite library's own handle of a SQLite connection, for bulk writes
     // and backups; nullptr on PostgreSQL or when not connected.
     sqlite3 *nativeSqlite() const;
+    // The PostgreSQL driver's own libpq connection, or nullptr on SQLite.
+    pg_conn *nativePostgres() const;
 
     int resultCode() const { return m_resultCode; }
     QString dbErrorCode() const { return m_dbErrorCode; }

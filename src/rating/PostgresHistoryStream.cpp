@@ -5,7 +5,6 @@
 #include "rating/HistoryRows.h"
 #include "data/SqlValue.h"
 
-#include <QSqlDriver>
 #include <QVariant>
 
 #include <libpq-fe.h>
@@ -28,15 +27,6 @@ constexpr int rowsBetweenReads = 1000;
 constexpr int keyColumns = 3;
 constexpr int historyKeyColumn = 3;
 constexpr int firstValueColumn = 4;
-
-PGconn *nativePostgres(Connection &sqlca)
-{
-    const QVariant handle = sqlca.database().driver()->handle();
-    // The driver declares its handle under the library's own name for the type.
-    return handle.isValid() && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0)
-               ? *static_cast<PGconn *const *>(handle.data())
-               : nullptr;
-}
 
 // Plain decimal text ("-12.5") with no more than `places` digits after the
 // point: its double is the one the decimal detour gives, read directly.
@@ -112,7 +102,7 @@ std::unique_ptr<PostgresHistoryStream> PostgresHistoryStream::open(Connection &s
                                                                    const std::optional<ProducerKey> &only,
                                                                    QString *error)
 {
-    PGconn *db = nativePostgres(sqlca);
+    PGconn *db = sqlca.nativePostgres();
     if (!db) {
         *error = databaseErrorLine(QStringLiteral("-1"), QStringLiteral("the database is not a PostgreSQL connection"));
         return nullptr;

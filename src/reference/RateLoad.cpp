@@ -1,6 +1,6 @@
 #include "reference/RateLoad.h"
 
-#include "data/BulkWriter.h"
+#include "data/BatchedInsert.h"
 #include "data/Connection.h"
 #include "reference/DbfReader.h"
 #include "data/Definitions.h"
@@ -40,7 +40,7 @@ struct RateLoad::Loading
     DbfReader reader;
     int yearColumn = -1;
     std::vector<int> keyColumns;
-    std::unique_ptr<BulkWriter> writer;
+    std::unique_ptr<BatchedInsert> writer;
     // Made after the writer and let go before it: on PostgreSQL a prepared
     // statement cannot be freed inside a transaction that a failed insert has
     // spoiled.
@@ -179,7 +179,7 @@ bool RateLoad::prepare(const QString &path)
     for (const DataViewColumn &column : d_currates.columns)
         columns << column.name;
     loading.writer =
-        std::make_unique<BulkWriter>(m_sqlca, d_currates.updateTable, columns, BulkWriter::TakenKey::Skipped);
+        std::make_unique<BatchedInsert>(m_sqlca, d_currates.updateTable, columns, BulkWriter::TakenKey::Skipped);
     if (!loading.writer->isPrepared())
         return databaseFailure(QStringLiteral("the rate table cannot be written"));
     QSqlQuery query(m_sqlca.database());
@@ -244,6 +244,8 @@ RateLoad::Step RateLoad::loadRecord()
         return Step::Failed;
     }
     if (next == DbfReader::Next::End) {
+        if (!loading.writer->flush())
+            return insertFailure();
         if (m_progress)
             m_progress(loading.total, loading.total);
         if (m_result.insertedRows == 0) {
@@ -285,23 +287,31 @@ RateLoad::Step RateLoad::loadRecord()
             return Step::Failed;
         }
     }
-    if (!loading.writer->insert(row)) {
-        if (!loading.writer->keyTaken()) {
-            databaseFailure(QStringLiteral("%1, record %2 cannot be inserted").arg(path).arg(number));
-            return Step::Failed;
-        }
-        QStringList key;
-        for (const int column : loading.keyColumns)
-            key << QStringLiteral("%1 %2").arg(d_currates.columns.at(column).name, row[size_t(column)].toText());
-        fileFailure(QStringLiteral("%1, record %2 repeats the key of a rate already in the table or earlier in the "
-                                   "file (%3).")
-                        .arg(path)
-                        .arg(number)
-                        .arg(key.join(QStringLiteral(", "))));
-        return Step::Failed;
-    }
+    if (!loading.writer->insert(row, number))
+        return insertFailure();
     ++m_result.insertedRows;
     if (m_progress && number % progressStep == 0)
         m_progress(number, loading.total);
     return Step::More;
+}
+
+RateLoad::Step RateLoad::insertFailure()
+{
+    const Loading &loading = *m_loading;
+    const BatchedInsert &writer = *loading.writer;
+    const DataViewDefinition &d_currates = *loading.d_currates;
+    if (!writer.keyTaken()) {
+        databaseFailure(QStringLiteral("%1, record %2 cannot be inserted").arg(loading.path).arg(writer.failedTag()));
+        return Step::Failed;
+    }
+    QStringList key;
+    for (const int column : loading.keyColumns)
+        key << QStringLiteral("%1 %2").arg(d_currates.columns.at(column).name,
+                                            writer.failedRow()[size_t(column)].toText());
+    fileFailure(QStringLiteral("%1, record %2 repeats the key of a rate already in the table or earlier in the "
+                               "file (%3).")
+                    .arg(loading.path)
+                    .arg(writer.failedTag())
+                    .arg(key.join(QStringLiteral(", "))));
+    return Step::Failed;
 }

@@ -94,6 +94,8 @@ private:
 
     bool prepare(const QString &path);
     Step loadRecord();
+    // Why the writer refused the rate it names.
+    Step insertFailure();
     void takeBack();
     void status(const char *text) const;
     bool fileFailure(const QString &reason);

@@ -1,0 +1,70 @@
+#include "data/BatchedInsert.h"
+
+#include "data/Connection.h"
+#include "data/Savepoint.h"
+
+BatchedInsert::BatchedInsert(Connection &connection, const QString &table, const QStringList &columns,
+                             BulkWriter::TakenKey takenKey, int batchRows)
+    : m_connection(connection),
+      m_batchRows(connection.engine() == Connection::Engine::SQLite ? 1 : std::max(1, batchRows)),
+      m_single(connection, table, columns, takenKey), m_copy(connection, table, columns)
+{
+}
+
+BatchedInsert::~BatchedInsert() = default;
+
+bool BatchedInsert::insert(const std::vector<CellValue> &row, qint64 tag)
+{
+    if (m_batchRows == 1) {
+        if (m_single.insert(row))
+            return true;
+        m_failedTag = tag;
+        m_failedRow = row;
+        return false;
+    }
+    m_held.push_back(row);
+    m_heldTags.push_back(tag);
+    return int(m_held.size()) < m_batchRows || flush();
+}
+
+bool BatchedInsert::flush()
+{
+    if (m_held.empty())
+        return true;
+    bool written = false;
+    {
+        Savepoint batch(m_connection, Savepoint::Access::Write);
+        // A failed COPY is undone as the savepoint goes out of scope.
+        if (batch.isOpen() && m_copy.write(m_held)) {
+            // Written, but not kept: the rows cannot be written again.
+            if (!batch.release())
+                return failedAt(0);
+            written = true;
+        }
+    }
+    if (!written && !writeOneByOne())
+        return false;
+    m_held.clear();
+    m_heldTags.clear();
+    return true;
+}
+
+bool BatchedInsert::failedAt(size_t row)
+{
+    m_failedTag = m_heldTags[row];
+    m_failedRow = m_held[row];
+    m_held.clear();
+    m_heldTags.clear();
+    return false;
+}
+
+// The batch was undone: its rows go again one at a time, up to the one at
+// fault.
+bool BatchedInsert::writeOneByOne()
+{
+    for (size_t row = 0; row < m_held.size(); ++row) {
+        if (!m_single.insert(m_held[row]))
+            return failedAt(row);
+    }
+    return true;
+}

@@ -1,0 +1,106 @@
+#include "data/PostgresCopy.h"
+
+#include "data/Connection.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+namespace {
+
+struct ResultDeleter
+{
+    void operator()(PGresult *result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// COPY's text form of a value: backslash, tab and line ends escaped, since
+// they separate the values and the rows; null as \N.
+void appendValue(QByteArray &data, const CellValue &value)
+{
+    if (value.isNull()) {
+        data += "\\N";
+        return;
+    }
+    const QString *text = value.text();
+    const QByteArray bytes = text ? text->toUtf8() : value.toText().toUtf8();
+    for (const char c : bytes) {
+        switch (c) {
+        case '\\':
+            data += "\\\\";
+            break;
+        case '\t':
+            data += "\\t";
+            break;
+        case '\n':
+            data += "\\n";
+            break;
+        case '\r':
+            data += "\\r";
+            break;
+        default:
+            data += c;
+        }
+    }
+}
+
+} // namespace
+
+PostgresCopy::PostgresCopy(Connection &connection, const QString &table, const QStringList &columns)
+    : m_connection(connection),
+      m_statement(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8())
+{
+}
+
+void PostgresCopy::appendRow(const std::vector<CellValue> &row)
+{
+    for (size_t column = 0; column < row.size(); ++column) {
+        if (column > 0)
+            m_data += '\t';
+        appendValue(m_data, row[column]);
+    }
+    m_data += '\n';
+}
+
+bool PostgresCopy::write(const std::vector<std::vector<CellValue>> &rows)
+{
+    pg_conn *db = m_connection.nativePostgres();
+    if (!db) {
+        m_connection.recordError(QStringLiteral("-1"), QStringLiteral("The PostgreSQL connection has no handle."));
+        return false;
+    }
+    m_data.truncate(0);
+    for (const std::vector<CellValue> &row : rows)
+        appendRow(row);
+
+    const auto failed = [&](const PGresult *result) {
+        const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        const char *message = result ? PQresultErrorMessage(result) : PQerrorMessage(db);
+        m_connection.recordError(state ? QString::fromLatin1(state) : QStringLiteral("-1"),
+                                 QString::fromUtf8(message).trimmed());
+        return false;
+    };
+    {
+        const Result started(PQexec(db, m_statement.constData()));
+        if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN)
+            return failed(started.get());
+    }
+    const bool sent = PQputCopyData(db, m_data.constData(), int(m_data.size())) == 1;
+    // Ended even when the data could not go, so that the connection leaves
+    // its copy state; an error message makes the server refuse the COPY.
+    const bool ended = PQputCopyEnd(db, sent ? nullptr : "the rows could not be sent") == 1;
+    bool written = sent && ended;
+    Result firstError;
+    while (PGresult *next = PQgetResult(db)) {
+        Result result(next);
+        if (PQresultStatus(next) != PGRES_COMMAND_OK) {
+            written = false;
+            if (!firstError)
+                firstError = std::move(result);
+        }
+    }
+    if (!written)
+        return failed(firstError.get());
+    m_connection.recordSuccess();
+    return true;
+}
