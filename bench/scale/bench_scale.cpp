@@ -13,7 +13,8 @@
 //   export --format xlsx    openpyxl in write-only mode writing the same table,
 //                           at 100,000 rows only (openpyxl takes minutes at a
 //                           million)
-//   load-rates              the sqlite3 shell's .import of the same rows as CSV
+//   load-rates              the sqlite3 shell's .import of the same rows as CSV;
+//                           on PostgreSQL, psql \copy of them
 // The PostgreSQL figures need a server: TUVARY_BENCH_PG_DBPARM holds its
 // libpq keywords (scripts/bench starts a throwaway one).
 //
@@ -180,9 +181,15 @@ QString columnsOf(const QString &database, const QString &table)
     return columns;
 }
 
-// The rated tables of a SQLite file copied into a new PostgreSQL database
-// made by init; its psql connection string, or empty.
-QString copyToPostgres(const QString &sqliteFile, const QString &dbParm, const QString &name, QTemporaryDir &dir)
+QStringList postgresDatabase(const QString &name, const QString &dbParm)
+{
+    return {QStringLiteral("--dbms"), QStringLiteral("PostgreSQL"), QStringLiteral("--database"), name,
+            QStringLiteral("--dbparm"), dbParm};
+}
+
+// A new PostgreSQL database made by init; its psql connection string, or
+// empty.
+QString freshPostgres(const QString &dbParm, const QString &name)
 {
     QString conninfo = dbParm;
     conninfo.replace(QLatin1Char(';'), QLatin1Char(' '));
@@ -192,11 +199,18 @@ QString copyToPostgres(const QString &sqliteFile, const QString &dbParm, const Q
     if (!measure({QStringLiteral("psql"), QStringLiteral("-q"), server, QStringLiteral("-c"),
                   QStringLiteral("CREATE DATABASE %1").arg(name)})
              .ok()
-        || !cli({QStringLiteral("init"), QStringLiteral("--dbms"), QStringLiteral("PostgreSQL"),
-                 QStringLiteral("--database"), name, QStringLiteral("--dbparm"), dbParm})
-                .ok())
+        || !cli(QStringList{QStringLiteral("init")} + postgresDatabase(name, dbParm)).ok())
         return {};
-    const QString database = conninfo + QStringLiteral(" dbname=") + name;
+    return conninfo + QStringLiteral(" dbname=") + name;
+}
+
+// The rated tables of a SQLite file copied into a new PostgreSQL database
+// made by init; its psql connection string, or empty.
+QString copyToPostgres(const QString &sqliteFile, const QString &dbParm, const QString &name, QTemporaryDir &dir)
+{
+    const QString database = freshPostgres(dbParm, name);
+    if (database.isEmpty())
+        return {};
     for (const char *table : {"producer_info", "farm_info", "current_nisilage_rate", "tuvary_92", "t_yield"}) {
         const QString columns = columnsOf(sqliteFile, QString::fromLatin1(table));
         const QString csv = dir.filePath(QStringLiteral("%1.csv").arg(QLatin1String(table)));
@@ -261,10 +275,8 @@ void runSize(int size, const QString &pgParm)
         if (psql.isEmpty()) {
             std::printf("rate --all, PostgreSQL: the data could not be copied to the server\n");
         } else {
-            const Run pgRate = cli(rate + QStringList{QStringLiteral("--dbms"), QStringLiteral("PostgreSQL"),
-                                                      QStringLiteral("--database"), database,
-                                                      QStringLiteral("--dbparm"), pgParm},
-                                   dir.filePath(QStringLiteral("postgresql.jsonl")));
+            const Run pgRate =
+                cli(rate + postgresDatabase(database, pgParm), dir.filePath(QStringLiteral("postgresql.jsonl")));
             print("rate --all, PostgreSQL", size, pgRate, "psql \\copy, same rows",
                   measure({QStringLiteral("psql"), QStringLiteral("-q"), psql, QStringLiteral("-c"),
                            QStringLiteral("\\copy (%1) TO '/dev/null'").arg(QLatin1String(joinedRowsSql))}));
@@ -330,6 +342,17 @@ void runSize(int size, const QString &pgParm)
     print("load-rates", size, cli(QStringList{QStringLiteral("load-rates"), dbf} + sqliteDatabase(loaded)),
           "sqlite3 shell .import", measure({QStringLiteral("sqlite3"), shellLoaded,
                                             QStringLiteral(".import --csv --skip 1 '%1' current_nisilage_rate").arg(csv)}));
+    if (pgParm.isEmpty())
+        return;
+    const QString pgLoaded = QStringLiteral("tuvary_bench_load_%1").arg(size);
+    const QString pgCopied = freshPostgres(pgParm, QStringLiteral("tuvary_bench_copy_%1").arg(size));
+    if (freshPostgres(pgParm, pgLoaded).isEmpty() || pgCopied.isEmpty()) {
+        std::printf("load-rates, PostgreSQL: the databases could not be made on the server\n");
+        return;
+    }
+    print("load-rates, PostgreSQL", size, cli(QStringList{QStringLiteral("load-rates"), dbf} + postgresDatabase(pgLoaded, pgParm)),
+          "psql \\copy of the rows", measure({QStringLiteral("psql"), QStringLiteral("-q"), pgCopied, QStringLiteral("-c"),
+                                             QStringLiteral("\\copy current_nisilage_rate FROM '%1' CSV HEADER").arg(csv)}));
 }
 
 } // namespace
