@@ -20,6 +20,7 @@ bool BatchedInsert::insert(const std::vector<CellValue> &row, qint64 tag)
             return true;
         m_failedTag = tag;
         m_failedRow = row;
+        m_failedForKey = m_single.keyTaken();
         return false;
     }
     m_held.push_back(row);
@@ -36,9 +37,13 @@ bool BatchedInsert::flush()
         Savepoint batch(m_connection, Savepoint::Access::Write);
         // A failed COPY is undone as the savepoint goes out of scope.
         if (batch.isOpen() && m_copy.write(m_held)) {
-            // Written, but not kept: the rows cannot be written again.
-            if (!batch.release())
-                return failedAt(0);
+            // Written, but not kept: none of the rows can go again.
+            if (!batch.release()) {
+                failedAt(0, false);
+                m_held.clear();
+                m_heldTags.clear();
+                return false;
+            }
             written = true;
         }
     }
@@ -49,12 +54,14 @@ bool BatchedInsert::flush()
     return true;
 }
 
-bool BatchedInsert::failedAt(size_t row)
+bool BatchedInsert::failedAt(size_t row, bool forKey)
 {
     m_failedTag = m_heldTags[row];
     m_failedRow = m_held[row];
-    m_held.clear();
-    m_heldTags.clear();
+    m_failedForKey = forKey;
+    const auto after = std::ptrdiff_t(row) + 1;
+    m_held.erase(m_held.begin(), m_held.begin() + after);
+    m_heldTags.erase(m_heldTags.begin(), m_heldTags.begin() + after);
     return false;
 }
 
@@ -64,7 +71,7 @@ bool BatchedInsert::writeOneByOne()
 {
     for (size_t row = 0; row < m_held.size(); ++row) {
         if (!m_single.insert(m_held[row]))
-            return failedAt(row);
+            return failedAt(row, m_single.keyTaken());
     }
     return true;
 }

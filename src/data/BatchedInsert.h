@@ -15,8 +15,9 @@
 // and its rows are written again one by one, so that the row at fault is
 // found and its failure recorded as a single insert records it. On SQLite,
 // where a statement costs no round trip, each row is written at once. After a
-// failure the rows held behind the one that failed are let go: the caller
-// gives up the whole write.
+// failure the rows held behind the one that failed stay held: a caller that
+// goes on past a taken key (replacing the stored row, say) writes them with
+// flush().
 class BatchedInsert
 {
 public:
@@ -39,15 +40,15 @@ public:
     // The values of the row that failed.
     const std::vector<CellValue> &failedRow() const { return m_failedRow; }
     // The row that failed was not written because the table holds its key
-    // (with BulkWriter::TakenKey::Skipped).
-    bool keyTaken() const { return m_single.keyTaken(); }
+    // (with BulkWriter::TakenKey::Skipped); the transaction goes on.
+    bool keyTaken() const { return m_failedForKey; }
 
     static const int defaultBatchRows = 5000;
 
 private:
     bool writeOneByOne();
-    // Records the held row as the one that failed and lets go of the rest.
-    bool failedAt(size_t row);
+    // Records the held row as the one that failed; the rows after it stay.
+    bool failedAt(size_t row, bool forKey);
 
     Connection &m_connection;
     int m_batchRows;
@@ -56,5 +57,6 @@ private:
     std::vector<std::vector<CellValue>> m_held;
     std::vector<qint64> m_heldTags;
     qint64 m_failedTag = -1;
+    bool m_failedForKey = false;
     std::vector<CellValue> m_failedRow;
 };

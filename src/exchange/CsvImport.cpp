@@ -1,6 +1,7 @@
 #include "exchange/CsvImport.h"
 
 #include "core/Characters.h"
+#include "data/BatchedInsert.h"
 #include "data/BulkStatement.h"
 #include "data/BulkWriter.h"
 #include "exchange/CodeForm.h"
@@ -83,8 +84,8 @@ QString databaseText(const Connection &connection)
 }
 
 // One reading of the file: its header, the checks of each line and the
-// statements they use. A writing pass writes each row as its line passes and
-// stops at the first bad line. A checking pass writes nothing and reads the
+// statements they use. A writing pass writes each row as its line passes (on
+// PostgreSQL in batches, a round trip each) and stops at the first bad line. A checking pass writes nothing and reads the
 // whole file, to count and report every bad line.
 class ImportPass
 {
@@ -116,6 +117,9 @@ private:
     void bindColumns(BulkStatement &statement, const QList<int> &columns, int first = 0) const;
     bool exists(BulkStatement &statement, const QList<int> &columns);
     bool replaceRow(long line);
+    bool replaceRow(const std::vector<CellValue> &row, long line);
+    std::vector<CellValue> lineRow() const;
+    bool batchFailed();
     bool writeFailed(long line);
 
     Connection &m_connection;
@@ -165,6 +169,8 @@ private:
     std::unique_ptr<BulkStatement> m_keyTaken;
     std::unique_ptr<BulkStatement> m_producerFound;
     std::unique_ptr<BulkWriter> m_insert;
+    // PostgreSQL: the rows go in batches instead.
+    std::unique_ptr<BatchedInsert> m_batch;
     std::unique_ptr<BulkStatement> m_update;
 };
 
@@ -215,12 +221,17 @@ bool ImportPass::prepareStatements()
     QStringList assignments;
     for (const QString &column : columns)
         assignments << column + QStringLiteral(" = ?");
-    // The insert itself tells whether the key is free: one statement a row.
-    m_insert = std::make_unique<BulkWriter>(m_connection, m_table.table(), columns, BulkWriter::TakenKey::Skipped);
     m_update = std::make_unique<BulkStatement>(m_connection, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                                                  .arg(m_table.table(),
                                                                       assignments.join(QStringLiteral(", ")),
                                                                       equalsTerms(m_table.keyColumns())));
+    // The insert itself tells whether the key is free.
+    if (m_connection.engine() != Connection::Engine::SQLite) {
+        m_batch =
+            std::make_unique<BatchedInsert>(m_connection, m_table.table(), columns, BulkWriter::TakenKey::Skipped);
+        return m_batch->isPrepared() && m_update->isPrepared();
+    }
+    m_insert = std::make_unique<BulkWriter>(m_connection, m_table.table(), columns, BulkWriter::TakenKey::Skipped);
     return m_insert->isPrepared() && m_update->isPrepared();
 }
 
@@ -303,6 +314,59 @@ bool ImportPass::replaceRow(long line)
     bindColumns(*m_update, m_allColumns);
     bindColumns(*m_update, m_keyColumns, int(m_allColumns.size()));
     return m_update->exec() || writeFailed(line);
+}
+
+// The line's values in the order of all columns, decimals as their text.
+std::vector<CellValue> ImportPass::lineRow() const
+{
+    std::vector<CellValue> row;
+    row.reserve(size_t(m_allColumns.size()));
+    for (const int index : m_allColumns) {
+        if (m_definition.columns.at(index).type != DataViewColumn::Type::Decimal)
+            row.push_back(m_values[size_t(index)]);
+        else if (m_decimalTexts[size_t(index)].isNull())
+            row.emplace_back();
+        else
+            row.emplace_back(QString::fromLatin1(m_decimalTexts[size_t(index)]));
+    }
+    return row;
+}
+
+// A row of all columns, in lineRow()'s order, over the stored row of its key.
+bool ImportPass::replaceRow(const std::vector<CellValue> &row, long line)
+{
+    for (int i = 0; i < m_allColumns.size(); ++i)
+        m_update->bind(i, row[size_t(i)]);
+    for (int i = 0; i < m_keyColumns.size(); ++i)
+        m_update->bind(int(m_allColumns.size()) + i, row[size_t(m_allColumns.indexOf(m_keyColumns.at(i)))]);
+    return m_update->exec() || writeFailed(line);
+}
+
+// The batch could not write one of its rows: one whose key the table holds
+// is refused, or replaces the stored row, and the rows after it go on;
+// anything else the database refused ends the pass. False on a database
+// failure.
+bool ImportPass::batchFailed()
+{
+    do {
+        const long line = long(m_batch->failedTag());
+        if (!m_batch->keyTaken())
+            return writeFailed(line);
+        --m_report.inserted;
+        if (!m_replace) {
+            QStringList keyParts;
+            for (int key : std::as_const(m_keyColumns))
+                keyParts << m_batch->failedRow()[size_t(m_allColumns.indexOf(key))].toText();
+            m_lineProblems = 0;
+            refuse(line, m_table.keyColumns().join(QStringLiteral(", ")), keyParts.join(QStringLiteral(", ")),
+                   QStringLiteral("%1 holds a row with this key already; --replace replaces it").arg(m_table.table()));
+            return true;
+        }
+        ++m_report.replaced;
+        if (!replaceRow(m_batch->failedRow(), line))
+            return false;
+    } while (!m_batch->flush());
+    return true;
 }
 
 bool ImportPass::writeFailed(long line)
@@ -434,6 +498,10 @@ bool ImportPass::takeLine(const CsvReader::Record &record)
 
     const bool writing = m_mode == Mode::Write;
     bool taken = false;
+    if (writing && m_batch) {
+        ++m_report.inserted;
+        return m_batch->insert(lineRow(), line) || batchFailed();
+    }
     if (writing) {
         bindColumns(m_insert->values(), m_allColumns);
         if (m_insert->insert()) {
@@ -511,6 +579,9 @@ ImportReport ImportPass::run(const QString &path)
         // A writing pass ends at the first bad line: a checking pass reports.
         return m_mode == Mode::Check || m_report.badLines == 0;
     });
+    // The last rows wait in their batch.
+    if (read && !databaseFailed && m_batch && m_report.badLines == 0 && !m_batch->flush() && !batchFailed())
+        databaseFailed = true;
     if (databaseFailed) {
         if (m_report.databaseError.isEmpty())
             m_report.databaseError = QStringLiteral("cannot check %1 against %2: %3")
@@ -528,6 +599,7 @@ void ImportPass::freeStatements()
     m_keyTaken.reset();
     m_producerFound.reset();
     m_insert.reset();
+    m_batch.reset();
     m_update.reset();
 }
 

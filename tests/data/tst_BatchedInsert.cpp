@@ -17,6 +17,8 @@ private slots:
     void writesEveryRowAsGiven();
     void namesTheRowAtFault_data();
     void namesTheRowAtFault();
+    void goesOnAfterATakenKey_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void goesOnAfterATakenKey();
     void copyCarriesEveryCharacter();
 };
 
@@ -153,6 +155,40 @@ void BatchedInsertTest::namesTheRowAtFault()
     for (int row = 1; row < faultyRow; ++row)
         expected << QStringLiteral("T%1|0.000|0.062").arg(row);
     QCOMPARE(storedRates(db.connection()), expected);
+}
+
+// A caller that goes on past a taken key still has every row after it
+// written, those of the same batch included.
+void BatchedInsertTest::goesOnAfterATakenKey()
+{
+    QFETCH(QString, backend);
+    TestDatabase db(backend);
+    if (!db.isReady())
+        return;
+    QVERIFY(db.connection().beginWrite());
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO current_nisilage_rate VALUES ('46', '017', 2026, '026', '003', "
+                                   "0.75, 'T0', 0, 59.999, 0.062)")));
+    BatchedInsert writer(db.connection(), rateTable, rateColumns, BulkWriter::TakenKey::Skipped, batchRows);
+    QList<qint64> taken;
+    const auto goOn = [&] {
+        do
+            taken << writer.failedTag();
+        while (!writer.flush());
+    };
+    for (int row = 1; row <= 8; ++row) {
+        // Rows 1 and 5 hold keys the table has.
+        const QString span = row == 1 || row == 5 ? QStringLiteral("T0") : QStringLiteral("T%1").arg(row);
+        if (!writer.insert(rate(span), row)) {
+            QVERIFY(writer.keyTaken());
+            goOn();
+        }
+    }
+    if (!writer.flush())
+        goOn();
+    QCOMPARE(taken, (QList<qint64>{1, 5}));
+    QCOMPARE(storedRates(db.connection()), QStringList({"T0|0.000|0.062", "T2|0.000|0.062", "T3|0.000|0.062",
+                                                        "T4|0.000|0.062", "T6|0.000|0.062", "T7|0.000|0.062",
+                                                        "T8|0.000|0.062"}));
 }
 
 // The batches' bulk copy itself, without the row-by-row retry that would

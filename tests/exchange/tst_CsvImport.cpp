@@ -126,6 +126,8 @@ private slots:
     void fileOfManyBlocksBadAtItsEnd();
     void existingKeys_data();
     void existingKeys();
+    void replacesAcrossManyBatches_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
+    void replacesAcrossManyBatches();
     void keysThatCannotBeTaken_data() { TestDatabase::addBackendColumn(); TestDatabase::addBackendRows(); }
     void keysThatCannotBeTaken();
     void dryRunWritesNothing();
@@ -439,6 +441,43 @@ void CsvImportTest::existingKeys()
     QCOMPARE(report.replaced, 1);
     QCOMPARE(rows(fixture.db.connection(), "SELECT year, crop_code, liability FROM farm_info ORDER BY year", 2),
              (QStringList{"2019|041|200.00", "2021|041|300.00"}));
+}
+
+// Stored rows met in the first, a middle and the last of many thousand
+// lines are replaced, and every line after each of them is written too,
+// however the rows are sent to the database in batches.
+void CsvImportTest::replacesAcrossManyBatches()
+{
+    QFETCH(QString, backend);
+    Fixture fixture(backend);
+    QVERIFY(fixture.ready);
+    const int producers = 120;
+    const int yearsEach = 100;
+    const int lines = producers * yearsEach;
+    const QList<int> stored{0, 5000, lines - 1};
+    QByteArray content = historyHeader.toUtf8() + "\n";
+    for (int n = 0; n < lines; ++n) {
+        const QByteArray ssn = QByteArray::number(5000 + n / yearsEach);
+        const QByteArray year = QByteArray::number(1900 + n % yearsEach);
+        if (n % yearsEach == 0)
+            QVERIFY(fixture.db.exec(QStringLiteral("INSERT INTO producer_info (ssn_taxid, state_code, county_code) "
+                                                   "VALUES ('%1', '46', '017')")
+                                        .arg(QString::fromLatin1(ssn))));
+        if (stored.contains(n))
+            QVERIFY(fixture.db.exec(QStringLiteral("INSERT INTO farm_info (year, ssn_taxid, stat_code, county_code, "
+                                                   "crop_code, liability) VALUES (%1, '%2', '46', '017', '041', 1)")
+                                        .arg(QString::fromLatin1(year), QString::fromLatin1(ssn))));
+        content += year + "," + ssn + ",46,017,40000.10\n";
+    }
+    QVERIFY(fixture.db.connection().commit());
+
+    const ImportReport report = fixture.history(content, true);
+    QVERIFY2(report.succeeded(), problemsText(report));
+    QCOMPARE(report.inserted, long(lines - stored.size()));
+    QCOMPARE(report.replaced, long(stored.size()));
+    QCOMPARE(rows(fixture.db.connection(), "SELECT COUNT(*) FROM farm_info WHERE liability = 40000.10"),
+             QStringList{QString::number(lines)});
+    QCOMPARE(rows(fixture.db.connection(), "SELECT COUNT(*) FROM farm_info"), QStringList{QString::number(lines + 1)});
 }
 
 void CsvImportTest::keysThatCannotBeTaken()
