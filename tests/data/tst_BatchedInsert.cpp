@@ -54,6 +54,14 @@ QStringList storedRates(Connection &connection)
     return rows;
 }
 
+// Opens the write transaction with the rate of span T0 stored.
+bool storeRateT0(TestDatabase &db)
+{
+    return db.connection().beginWrite()
+           && db.exec(QStringLiteral("INSERT INTO current_nisilage_rate VALUES ('46', '017', 2026, '026', '003', "
+                                     "0.75, 'T0', 0, 59.999, 0.062)"));
+}
+
 } // namespace
 
 // Full batches and a short last one arrive whole, text that separates values
@@ -119,9 +127,7 @@ void BatchedInsertTest::namesTheRowAtFault()
     TestDatabase db(backend);
     if (!db.isReady())
         return;
-    QVERIFY(db.connection().beginWrite());
-    QVERIFY(db.exec(QStringLiteral("INSERT INTO current_nisilage_rate VALUES ('46', '017', 2026, '026', '003', "
-                                   "0.75, 'T0', 0, 59.999, 0.062)")));
+    QVERIFY(storeRateT0(db));
     BatchedInsert writer(db.connection(), rateTable, rateColumns, BulkWriter::TakenKey::Skipped, batchRows);
     QVERIFY2(writer.isPrepared(), lastErrorOf(db.connection()).constData());
     std::vector<std::vector<CellValue>> rows;
@@ -165,9 +171,7 @@ void BatchedInsertTest::goesOnAfterATakenKey()
     TestDatabase db(backend);
     if (!db.isReady())
         return;
-    QVERIFY(db.connection().beginWrite());
-    QVERIFY(db.exec(QStringLiteral("INSERT INTO current_nisilage_rate VALUES ('46', '017', 2026, '026', '003', "
-                                   "0.75, 'T0', 0, 59.999, 0.062)")));
+    QVERIFY(storeRateT0(db));
     BatchedInsert writer(db.connection(), rateTable, rateColumns, BulkWriter::TakenKey::Skipped, batchRows);
     QList<qint64> taken;
     const auto goOn = [&] {
