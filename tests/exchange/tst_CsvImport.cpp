@@ -335,6 +335,10 @@ void CsvImportTest::fileOfManyBlocksBadAtItsEnd_data()
         QTest::newRow(qPrintable("key of the first line again/" + backend))
             << backend << QByteArray("1990,111,46,017,5,0,0,0,0") << "year, ssn_taxid, stat_code, county_code"
             << "line 2 has the same key";
+        QTest::newRow(qPrintable("producer unknown/" + backend))
+            << backend << QByteArray("1991,999,46,017,1,0,0,0,0") << "ssn_taxid, stat_code, county_code"
+            << "no producer in producer_info has this ssn_taxid, state code and county code; import the producer "
+               "first";
     }
 }
 
