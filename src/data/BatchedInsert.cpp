@@ -1,12 +1,10 @@
 #include "data/BatchedInsert.h"
 
 #include "data/Connection.h"
-#include "data/Savepoint.h"
 
 BatchedInsert::BatchedInsert(Connection &connection, const QString &table, const QStringList &columns,
                              BulkWriter::TakenKey takenKey, int batchRows)
-    : m_connection(connection),
-      m_batchRows(connection.engine() == Connection::Engine::SQLite ? 1 : std::max(1, batchRows)),
+    : m_batchRows(connection.engine() == Connection::Engine::SQLite ? 1 : std::max(1, batchRows)),
       m_single(connection, table, columns, takenKey), m_copy(connection, table, columns)
 {
 }
@@ -32,26 +30,21 @@ bool BatchedInsert::flush()
 {
     if (m_held.empty())
         return true;
-    bool written = false;
-    {
-        Savepoint batch(m_connection, Savepoint::Access::Write);
-        // A failed COPY is undone as the savepoint goes out of scope.
-        if (batch.isOpen() && m_copy.write(m_held)) {
-            // Written, but not kept: none of the rows can go again.
-            if (!batch.release()) {
-                failedAt(0, false);
-                m_held.clear();
-                m_heldTags.clear();
-                return false;
-            }
-            written = true;
-        }
+    switch (m_copy.write(m_held)) {
+    case PostgresCopy::Outcome::Written:
+        m_held.clear();
+        m_heldTags.clear();
+        return true;
+    case PostgresCopy::Outcome::Refused:
+        return writeOneByOne();
+    case PostgresCopy::Outcome::Broken:
+        break;
     }
-    if (!written && !writeOneByOne())
-        return false;
+    // None of the rows can go again.
+    failedAt(0, false);
     m_held.clear();
     m_heldTags.clear();
-    return true;
+    return false;
 }
 
 bool BatchedInsert::failedAt(size_t row, bool forKey)
@@ -73,5 +66,7 @@ bool BatchedInsert::writeOneByOne()
         if (!m_single.insert(m_held[row]))
             return failedAt(row, m_single.keyTaken());
     }
+    m_held.clear();
+    m_heldTags.clear();
     return true;
 }

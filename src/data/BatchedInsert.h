@@ -50,7 +50,6 @@ private:
     // Records the held row as the one that failed; the rows after it stay.
     bool failedAt(size_t row, bool forKey);
 
-    Connection &m_connection;
     int m_batchRows;
     BulkWriter m_single;
     PostgresCopy m_copy;

@@ -62,45 +62,66 @@ void PostgresCopy::appendRow(const std::vector<CellValue> &row)
     m_data += '\n';
 }
 
-bool PostgresCopy::write(const std::vector<std::vector<CellValue>> &rows)
+// Records a failed result's SQLSTATE and message (or the connection's, with
+// no result) on the connection.
+void PostgresCopy::recordFailure(pg_conn *db, const pg_result *result)
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char *message = result ? PQresultErrorMessage(result) : PQerrorMessage(db);
+    m_connection.recordError(state ? QString::fromLatin1(state) : QStringLiteral("-1"),
+                             QString::fromUtf8(message).trimmed());
+}
+
+PostgresCopy::Outcome PostgresCopy::write(const std::vector<std::vector<CellValue>> &rows)
 {
     pg_conn *db = m_connection.nativePostgres();
     if (!db) {
         m_connection.recordError(QStringLiteral("-1"), QStringLiteral("The PostgreSQL connection has no handle."));
-        return false;
+        return Outcome::Broken;
     }
     m_data.truncate(0);
     for (const std::vector<CellValue> &row : rows)
         appendRow(row);
 
-    const auto failed = [&](const PGresult *result) {
-        const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-        const char *message = result ? PQresultErrorMessage(result) : PQerrorMessage(db);
-        m_connection.recordError(state ? QString::fromLatin1(state) : QStringLiteral("-1"),
-                                 QString::fromUtf8(message).trimmed());
+    const auto run = [&](const char *sql) {
+        const Result result(PQexec(db, sql));
+        if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK)
+            return true;
+        recordFailure(db, result.get());
         return false;
     };
+    // A savepoint of its own, on this very connection: a refused copy leaves
+    // the transaction as it was, and nothing here opens another connection
+    // in the middle of the caller's transaction.
+    if (!run("SAVEPOINT tuvary_copy"))
+        return Outcome::Broken;
+    Result failure;
+    bool written = false;
     {
-        const Result started(PQexec(db, m_statement.constData()));
-        if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN)
-            return failed(started.get());
-    }
-    const bool sent = PQputCopyData(db, m_data.constData(), int(m_data.size())) == 1;
-    // Ended even when the data could not go, so that the connection leaves
-    // its copy state; an error message makes the server refuse the COPY.
-    const bool ended = PQputCopyEnd(db, sent ? nullptr : "the rows could not be sent") == 1;
-    bool written = sent && ended;
-    Result firstError;
-    while (PGresult *next = PQgetResult(db)) {
-        Result result(next);
-        if (PQresultStatus(next) != PGRES_COMMAND_OK) {
-            written = false;
-            if (!firstError)
-                firstError = std::move(result);
+        Result started(PQexec(db, m_statement.constData()));
+        if (started && PQresultStatus(started.get()) == PGRES_COPY_IN) {
+            const bool sent = PQputCopyData(db, m_data.constData(), int(m_data.size())) == 1;
+            // Ended even when the data could not go, so that the connection
+            // leaves its copy state; an error message makes the server refuse
+            // the COPY.
+            written = PQputCopyEnd(db, sent ? nullptr : "the rows could not be sent") == 1 && sent;
+            while (PGresult *next = PQgetResult(db)) {
+                Result result(next);
+                if (PQresultStatus(next) != PGRES_COMMAND_OK) {
+                    written = false;
+                    if (!failure)
+                        failure = std::move(result);
+                }
+            }
+        } else {
+            failure = std::move(started);
         }
     }
-    if (!written)
-        return failed(firstError.get());
-    m_connection.recordSuccess();
-    return true;
+    if (written)
+        return run("RELEASE SAVEPOINT tuvary_copy") ? Outcome::Written : Outcome::Broken;
+    if (!run("ROLLBACK TO SAVEPOINT tuvary_copy") || !run("RELEASE SAVEPOINT tuvary_copy"))
+        return Outcome::Broken;
+    // The copy's own reason stays the one recorded.
+    recordFailure(db, failure.get());
+    return Outcome::Refused;
 }

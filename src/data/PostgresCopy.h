@@ -8,22 +8,31 @@
 #include <vector>
 
 class Connection;
+struct pg_conn;
+struct pg_result;
 
 // Writes rows into the named columns of a table through one COPY FROM STDIN
 // on the PostgreSQL driver's own connection, in the transaction open there:
 // the server takes a COPY several times faster than the same rows as
 // INSERTs. The values travel as COPY's text, never as SQL. A failure is
-// recorded on the connection with the server's code and text; COPY writes all
-// of its rows or none.
+// recorded on the connection with the server's code and text.
 class PostgresCopy
 {
 public:
     PostgresCopy(Connection &connection, const QString &table, const QStringList &columns);
 
-    bool write(const std::vector<std::vector<CellValue>> &rows);
+    enum class Outcome {
+        Written,
+        // None of the rows was written, and the transaction goes on as it was.
+        Refused,
+        // The connection failed: what was written is not known.
+        Broken,
+    };
+    Outcome write(const std::vector<std::vector<CellValue>> &rows);
 
 private:
     void appendRow(const std::vector<CellValue> &row);
+    void recordFailure(pg_conn *db, const pg_result *result);
 
     Connection &m_connection;
     QByteArray m_statement;

@@ -207,7 +207,7 @@ void BatchedInsertTest::copyCarriesEveryCharacter()
     const std::vector<std::vector<CellValue>> rows{
         rate("a\tb"), rate("c\nd", CellValue()), rate("\\N", "1.5"), rate("e\r\\", "2"), rate("Ré", "0.000", CellValue()),
     };
-    QVERIFY2(copy.write(rows), lastErrorOf(db.connection()).constData());
+    QVERIFY2(copy.write(rows) == PostgresCopy::Outcome::Written, lastErrorOf(db.connection()).constData());
     QCOMPARE(storedRates(db.connection()), QStringList({
                                                "Ré|0.000|null",
                                                "\\N|1.500|0.062",
@@ -215,10 +215,15 @@ void BatchedInsertTest::copyCarriesEveryCharacter()
                                                "c\nd|null|0.062",
                                                "e\r\\|2.000|0.062",
                                            }));
-    // A refused row fails the whole copy, and says why.
-    QVERIFY(!copy.write({rate("T1"), rate("T2222")}));
+    // A refused row fails the whole copy and says why; the transaction goes
+    // on with what it held.
+    QCOMPARE(copy.write({rate("T1"), rate("T2222")}), PostgresCopy::Outcome::Refused);
     QVERIFY2(db.connection().dbErrorText().contains(QLatin1String("varying(3)")),
              qPrintable(db.connection().dbErrorText()));
+    QVERIFY2(copy.write({rate("T1")}) == PostgresCopy::Outcome::Written, lastErrorOf(db.connection()).constData());
+    QCOMPARE(storedRates(db.connection()).size(), 6);
+    QVERIFY2(db.connection().commit(), lastErrorOf(db.connection()).constData());
+    QCOMPARE(storedRates(db.connection()).size(), 6);
 }
 
 QTEST_GUILESS_MAIN(BatchedInsertTest)
