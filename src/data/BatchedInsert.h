@@ -5,19 +5,19 @@
 
 #include <QStringList>
 
-#include <memory>
 #include <vector>
 
 // Writes rows into the named columns of a table, in batches on PostgreSQL,
 // where each statement is a round trip to the server: a load of a million
 // rates one INSERT a row took over a minute. A batch is one COPY of its rows
-// under a savepoint. When it fails (a taken key fails it too), it is undone
-// and its rows are written again one by one, so that the row at fault is
-// found and its failure recorded as a single insert records it. On SQLite,
-// where a statement costs no round trip, each row is written at once. After a
-// failure the rows held behind the one that failed stay held: a caller that
-// goes on past a taken key (replacing the stored row, say) writes them with
-// flush().
+// under a savepoint. When the server refuses it (a taken key does too), it is
+// undone and its rows are written again one by one, so that the row at fault
+// is found and its failure recorded as a single insert records it; when the
+// connection fails, the batch's first row is named and none goes again. On
+// SQLite, where a statement costs no round trip, each row is written at once.
+// After a failure the rows held behind the one that failed stay held: a
+// caller that goes on past a taken key (replacing the stored row, say) writes
+// them with flush().
 class BatchedInsert
 {
 public:
