@@ -604,3 +604,10 @@ void Connection::recordError(const QString &code, const QString &text)
     m_dbErrorCode = code;
     m_dbErrorText = text;
 }
+
+void Connection::recordError(pg_conn *db, const pg_result *result)
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char *message = result ? PQresultErrorMessage(result) : PQerrorMessage(db);
+    recordError(state ? QString::fromLatin1(state) : QStringLiteral("-1"), QString::fromUtf8(message).trimmed());
+}

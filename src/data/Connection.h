@@ -11,6 +11,7 @@ class DataViewBuffer;
 class QObject;
 class QSqlError;
 struct pg_conn;
+struct pg_result;
 struct sqlite3;
 
 // The program's one database connection (`sqlca`). What the program writes
@@ -120,6 +121,9 @@ public:
     void recordSuccess();
     void recordError(const QSqlError &error);
     void recordError(const QString &code, const QString &text);
+    // Why a statement sent through libpq failed: its result's SQLSTATE and
+    // message, or the connection's own error when there is no result.
+    void recordError(pg_conn *db, const pg_result *result);
 
 private:
     bool openSqlite(QSqlDatabase &db, const QString &options);

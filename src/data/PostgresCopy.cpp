@@ -62,16 +62,6 @@ void PostgresCopy::appendRow(const std::vector<CellValue> &row)
     m_data += '\n';
 }
 
-// Records a failed result's SQLSTATE and message (or the connection's, with
-// no result) on the connection.
-void PostgresCopy::recordFailure(pg_conn *db, const pg_result *result)
-{
-    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    const char *message = result ? PQresultErrorMessage(result) : PQerrorMessage(db);
-    m_connection.recordError(state ? QString::fromLatin1(state) : QStringLiteral("-1"),
-                             QString::fromUtf8(message).trimmed());
-}
-
 PostgresCopy::Outcome PostgresCopy::write(const std::vector<std::vector<CellValue>> &rows)
 {
     pg_conn *db = m_connection.nativePostgres();
@@ -87,7 +77,7 @@ PostgresCopy::Outcome PostgresCopy::write(const std::vector<std::vector<CellValu
         const Result result(PQexec(db, sql));
         if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK)
             return true;
-        recordFailure(db, result.get());
+        m_connection.recordError(db, result.get());
         return false;
     };
     // A savepoint of its own, on this very connection: a refused copy leaves
@@ -122,6 +112,6 @@ PostgresCopy::Outcome PostgresCopy::write(const std::vector<std::vector<CellValu
     if (!run("ROLLBACK TO SAVEPOINT tuvary_copy") || !run("RELEASE SAVEPOINT tuvary_copy"))
         return Outcome::Broken;
     // The copy's own reason stays the one recorded.
-    recordFailure(db, failure.get());
+    m_connection.recordError(db, failure.get());
     return Outcome::Refused;
 }

@@ -8,8 +8,6 @@
 #include <vector>
 
 class Connection;
-struct pg_conn;
-struct pg_result;
 
 // Writes rows into the named columns of a table through one COPY FROM STDIN
 // on the PostgreSQL driver's own connection, in the transaction open there:
@@ -32,7 +30,6 @@ public:
 
 private:
     void appendRow(const std::vector<CellValue> &row);
-    void recordFailure(pg_conn *db, const pg_result *result);
 
     Connection &m_connection;
     QByteArray m_statement;

@@ -85,8 +85,9 @@ QString databaseText(const Connection &connection)
 
 // One reading of the file: its header, the checks of each line and the
 // statements they use. A writing pass writes each row as its line passes (on
-// PostgreSQL in batches, a round trip each) and stops at the first bad line. A checking pass writes nothing and reads the
-// whole file, to count and report every bad line.
+// PostgreSQL in batches, a round trip each) and stops at the first bad line.
+// A checking pass writes nothing and reads the whole file, to count and
+// report every bad line.
 class ImportPass
 {
 public:
@@ -114,9 +115,8 @@ private:
     bool takeLine(const CsvReader::Record &record);
     bool refuseUnlisted(long line);
     void refuse(long line, const QString &column, const QString &value, const QString &reason);
-    void bindColumns(BulkStatement &statement, const QList<int> &columns, int first = 0) const;
+    void bindColumns(BulkStatement &statement, const QList<int> &columns) const;
     bool exists(BulkStatement &statement, const QList<int> &columns);
-    bool replaceRow(long line);
     bool replaceRow(const std::vector<CellValue> &row, long line);
     std::vector<CellValue> lineRow() const;
     bool batchFailed();
@@ -290,16 +290,16 @@ bool ImportPass::takeHeader(const CsvReader::Record &record, char separator)
     return true;
 }
 
-void ImportPass::bindColumns(BulkStatement &statement, const QList<int> &columns, int first) const
+void ImportPass::bindColumns(BulkStatement &statement, const QList<int> &columns) const
 {
     for (int i = 0; i < columns.size(); ++i) {
         const int index = columns.at(i);
         if (m_definition.columns.at(index).type != DataViewColumn::Type::Decimal)
-            statement.bind(first + i, m_values[size_t(index)]);
+            statement.bind(i, m_values[size_t(index)]);
         else if (m_decimalTexts[size_t(index)].isNull())
-            statement.bind(first + i, CellValue());
+            statement.bind(i, CellValue());
         else
-            statement.bindDecimalText(first + i, m_decimalTexts[size_t(index)]);
+            statement.bindDecimalText(i, m_decimalTexts[size_t(index)]);
     }
 }
 
@@ -307,13 +307,6 @@ bool ImportPass::exists(BulkStatement &statement, const QList<int> &columns)
 {
     bindColumns(statement, columns);
     return statement.exec() && statement.next();
-}
-
-bool ImportPass::replaceRow(long line)
-{
-    bindColumns(*m_update, m_allColumns);
-    bindColumns(*m_update, m_keyColumns, int(m_allColumns.size()));
-    return m_update->exec() || writeFailed(line);
 }
 
 // The line's values in the order of all columns, decimals as their text.
@@ -524,7 +517,7 @@ bool ImportPass::takeLine(const CsvReader::Record &record)
     else
         ++m_report.inserted;
     // A writing pass comes here only for a taken key that it replaces.
-    return !writing || replaceRow(line);
+    return !writing || replaceRow(lineRow(), line);
 }
 
 // A producer's farming county, mailing state and agency must be ones the

@@ -208,11 +208,8 @@ PostgresHistoryStream::~PostgresHistoryStream()
 
 QString PostgresHistoryStream::recordFailure(PGresult *result)
 {
-    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    const QString code = state ? QString::fromLatin1(state) : QStringLiteral("-1");
-    const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_db));
-    m_sqlca.recordError(code, text);
-    return databaseErrorLine(code, text);
+    m_sqlca.recordError(m_db, result);
+    return databaseErrorLine(m_sqlca.dbErrorCode(), m_sqlca.dbErrorText());
 }
 
 bool PostgresHistoryStream::accept(PGresult *result, int wantedStatus)
